@@ -1,0 +1,88 @@
+# Shared build rules: plug-in libraries, SIMD source files, test programs.
+
+# Both builds compute floating point the same way: SSE2 scalar maths, no
+# fused multiply-add, so a double gives the same bits on Linux and Windows.
+add_compile_options(-Wall -Wextra -ffp-contract=off)
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
+  add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
+endif()
+if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
+  set(FILTERS_X86_64 ON)
+else()
+  set(FILTERS_X86_64 OFF)
+endif()
+if(WIN32)
+  # One file for the user to copy: no libgcc, libstdc++ or winpthread DLL.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+endif()
+if(FILTERS_SANITIZE)
+  add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()
+
+set(FILTERS_PLUGIN_DIR ${CMAKE_BINARY_DIR}/plugins)
+if(WIN32)
+  set(FILTERS_PLUGIN_SUFFIX ".vdf")
+  # Paths handed to the Windows programs under wine: drive Z: is the Linux root.
+  set(FILTERS_PLUGIN_DIR_FOR_PROGRAMS "Z:${FILTERS_PLUGIN_DIR}")
+else()
+  set(FILTERS_PLUGIN_SUFFIX ".so")
+  set(FILTERS_PLUGIN_DIR_FOR_PROGRAMS "${FILTERS_PLUGIN_DIR}")
+endif()
+
+# add_filter_plugin(<target> DELIVERABLE <name> SOURCES <files...> [LIBRARIES <libs...>])
+# A plug-in module: build/plugins/<name>.so natively, <name>.vdf (a DLL) on Windows,
+# exporting only the two module entry points.
+function(add_filter_plugin target)
+  cmake_parse_arguments(ARG "" "DELIVERABLE" "SOURCES;LIBRARIES" ${ARGN})
+  add_library(${target} MODULE ${ARG_SOURCES})
+  target_link_libraries(${target} PRIVATE filter_host ${ARG_LIBRARIES})
+  set_target_properties(${target} PROPERTIES
+    PREFIX "" SUFFIX "${FILTERS_PLUGIN_SUFFIX}" OUTPUT_NAME "${ARG_DELIVERABLE}"
+    LIBRARY_OUTPUT_DIRECTORY ${FILTERS_PLUGIN_DIR}
+    RUNTIME_OUTPUT_DIRECTORY ${FILTERS_PLUGIN_DIR}
+    CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(NOT WIN32)
+    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+  endif()
+endfunction()
+
+# filter_simd_sources(<target> [SSE2 files...] [AVX2 files...] [AVX512 files...])
+# Each file gets its instruction set's flag and no other; AVX2 and AVX-512 are
+# built on x86-64 only. The target learns what it has through FILTERS_HAVE_*.
+function(filter_simd_sources target)
+  cmake_parse_arguments(ARG "" "" "SSE2;AVX2;AVX512" ${ARGN})
+  target_sources(${target} PRIVATE ${ARG_SSE2})
+  set_source_files_properties(${ARG_SSE2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-msse2")
+  target_compile_definitions(${target} PRIVATE FILTERS_HAVE_SSE2=1)
+  if(FILTERS_X86_64)
+    if(ARG_AVX2)
+      target_sources(${target} PRIVATE ${ARG_AVX2})
+      set_source_files_properties(${ARG_AVX2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mbmi;-mbmi2;-mlzcnt;-mpopcnt")
+      target_compile_definitions(${target} PRIVATE FILTERS_HAVE_AVX2=1)
+    endif()
+    if(ARG_AVX512)
+      target_sources(${target} PRIVATE ${ARG_AVX512})
+      set_source_files_properties(${ARG_AVX512} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq")
+      target_compile_definitions(${target} PRIVATE FILTERS_HAVE_AVX512=1)
+    endif()
+  endif()
+endfunction()
+
+# add_filter_test(<name> SOURCES <files...> [LIBRARIES <libs...>] [DEPENDS <targets...>])
+# A GoogleTest program run by CTest (through wine on the Windows build). Tests
+# find the built plug-ins through FILTERS_PLUGIN_DIR.
+function(add_filter_test name)
+  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+  add_executable(${name} ${ARG_SOURCES})
+  target_link_libraries(${name} PRIVATE filter_host gtest gtest_main ${ARG_LIBRARIES})
+  target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
+  target_compile_definitions(${name} PRIVATE
+    FILTERS_PLUGIN_DIR="${FILTERS_PLUGIN_DIR_FOR_PROGRAMS}"
+    FILTERS_PLUGIN_SUFFIX="${FILTERS_PLUGIN_SUFFIX}")
+  if(ARG_DEPENDS)
+    add_dependencies(${name} ${ARG_DEPENDS})
+  endif()
+  add_test(NAME ${name} COMMAND ${name})
+  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+endfunction()

@@ -1,0 +1,52 @@
+// An owned 32-bit frame and its host bitmap record. Memory rows run bottom-up,
+// as the host lays them out; At() takes picture coordinates (row 0 = top).
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "host/filter_interface.h"
+
+namespace runner {
+
+class Frame {
+public:
+    Frame() = default;
+    /// `pitch` 0 means 4 * width (rows without gaps). Pixels start zeroed.
+    Frame(int width, int height, int pitch = 0);
+
+    int width() const { return bitmap_.width; }
+    int height() const { return bitmap_.height; }
+    int pitch() const { return bitmap_.pitch; }
+
+    /// The host record describing this frame; its data points into this object.
+    host::FrameBitmap& bitmap() { return bitmap_; }
+    const host::FrameBitmap& bitmap() const { return bitmap_; }
+
+    uint32_t& At(int x, int y) { return Row(y)[x]; }
+    uint32_t At(int x, int y) const { return Row(y)[x]; }
+    /// Picture row y (0 = top).
+    uint32_t* Row(int y) { return RowPointer(bitmap_.height - 1 - y); }
+    const uint32_t* Row(int y) const { return const_cast<Frame*>(this)->Row(y); }
+
+    /// Copies pixels from top-row-first packed data (width * height words).
+    void LoadTopDown(const uint32_t* pixels);
+    /// Packed top-row-first copy of the pixels.
+    std::vector<uint32_t> TopDown() const;
+    void Fill(uint32_t pixel);
+
+    Frame(const Frame& other) { *this = other; }
+    Frame& operator=(const Frame& other);
+    Frame(Frame&&) noexcept = default;
+    Frame& operator=(Frame&&) noexcept = default;
+
+private:
+    uint32_t* RowPointer(int memoryRow) {
+        return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap_.data) +
+                                           static_cast<intptr_t>(memoryRow) * bitmap_.pitch);
+    }
+    std::vector<uint32_t> storage_;  // pitch-aligned rows; 16-byte alignment comes from the allocator
+    host::FrameBitmap bitmap_{};
+};
+
+}  // namespace runner

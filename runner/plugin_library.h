@@ -1,0 +1,52 @@
+// Loads a plug-in module through the platform loader and keeps what it registered.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "host/filter_interface.h"
+
+namespace runner {
+
+struct RegisteredFilter {
+    host::FilterDescriptor* descriptor;
+    int descriptorSize;
+};
+
+class PluginLibrary {
+public:
+    /// Loads `path`, calls the module entry with our host functions. Throws
+    /// std::runtime_error with a readable message when the file cannot be loaded,
+    /// lacks an entry point, reports an unsupported interface version or registers nothing.
+    explicit PluginLibrary(const std::string& path);
+    ~PluginLibrary();  ///< calls the module's deinit, then unloads it
+    PluginLibrary(const PluginLibrary&) = delete;
+    PluginLibrary& operator=(const PluginLibrary&) = delete;
+
+    const std::string& path() const { return path_; }
+    int version() const { return version_; }
+    int lowestVersion() const { return lowestVersion_; }
+    const std::vector<RegisteredFilter>& filters() const { return filters_; }
+    /// The one filter the plug-in registered (every plug-in here registers exactly one).
+    const host::FilterDescriptor& filter() const { return *filters_.front().descriptor; }
+
+    /// Calls the module entry of `path` with a host that refuses every registration;
+    /// returns the entry's result (1 expected). For tests of the refusal path.
+    static int InitWithRefusingHost(const std::string& path);
+
+private:
+    std::string path_;
+    void* handle_ = nullptr;
+    host::FilterModule module_{};
+    int version_ = 0;
+    int lowestVersion_ = 0;
+    std::vector<RegisteredFilter> filters_;
+};
+
+/// Where a plug-in named by its deliverable (case-insensitive: "motion", "Calmora", ...)
+/// lives in `folder`, or "" when there is no such file. Names with a path separator or an
+/// extension are taken as paths.
+std::string FindPlugin(const std::string& nameOrPath, const std::string& folder);
+
+}  // namespace runner

@@ -1,0 +1,31 @@
+#!/usr/bin/env bash
+# Installs everything the builds, tests, benchmarks and demos need on a fresh
+# Debian machine. Safe to run again: it only installs what is missing.
+set -euo pipefail
+
+packages=(cmake g++ make pkg-config googletest libbenchmark-dev libstb-dev
+          g++-mingw-w64-i686 ffmpeg libswscale-dev libavutil-dev
+          wine wine32:i386 wine32-preloader:i386 qemu-user-static)
+
+missing=()
+for p in "${packages[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if ((${#missing[@]})); then
+  echo "setup: installing ${missing[*]}" >&2
+  dpkg --add-architecture i386
+  apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+fi
+
+# Wine's 32-bit loader is an i386 ELF program. Kernels built without 32-bit
+# support refuse it; then route i386 programs through qemu's user emulation.
+if ! /lib/ld-linux.so.2 --help >/dev/null 2>&1; then
+  binfmt=/proc/sys/fs/binfmt_misc
+  [ -e "$binfmt/register" ] || mount -t binfmt_misc binfmt_misc "$binfmt"
+  if [ ! -e "$binfmt/qemu-i386" ]; then
+    printf '%s' ':qemu-i386:M::\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00:\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff:/usr/bin/qemu-i386-static:F' \
+      > "$binfmt/register"
+  fi
+  /lib/ld-linux.so.2 --help >/dev/null 2>&1 || { echo "setup: cannot run 32-bit programs" >&2; exit 1; }
+fi
