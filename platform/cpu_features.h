@@ -49,4 +49,14 @@ inline bool CpuAtLeast(CpuLevel wanted) noexcept {
     return static_cast<int>(ActiveCpuLevel()) >= static_cast<int>(wanted);
 }
 
+/// Byte permutes of AVX-512 VBMI, on top of the AVX-512 level.
+inline bool CpuHasAvx512Vbmi() noexcept {
+#if defined(__x86_64__)
+    static const bool has = __builtin_cpu_supports("avx512vbmi");
+    return has && CpuAtLeast(CpuLevel::kAvx512);
+#else
+    return false;
+#endif
+}
+
 }  // namespace platform

@@ -31,9 +31,14 @@ public:
     /// The one filter the plug-in registered (every plug-in here registers exactly one).
     const host::FilterDescriptor& filter() const { return *filters_.front().descriptor; }
 
-    /// Calls the module entry of `path` with a host that refuses every registration;
-    /// returns the entry's result (1 expected). For tests of the refusal path.
-    static int InitWithRefusingHost(const std::string& path);
+    /// What the module entry of `path` does when the host refuses its registration:
+    /// its result and the version values (which start at -1). For tests.
+    struct RefusedInit {
+        int result;
+        int version;
+        int lowestVersion;
+    };
+    static RefusedInit InitWithRefusingHost(const std::string& path);
 
 private:
     std::string path_;
@@ -44,7 +49,8 @@ private:
     std::vector<RegisteredFilter> filters_;
 };
 
-/// Where a plug-in named by its deliverable (case-insensitive: "motion", "Calmora", ...)
+/// Where a plug-in named by its deliverable or filter name (case-insensitive: "motion",
+/// "Calmora", "Rireda", "Tetrafold", ...)
 /// lives in `folder`, or "" when there is no such file. Names with a path separator or an
 /// extension are taken as paths.
 std::string FindPlugin(const std::string& nameOrPath, const std::string& folder);

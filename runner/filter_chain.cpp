@@ -1,0 +1,61 @@
+#include "runner/filter_chain.h"
+
+#include <stdexcept>
+
+#include "runner/script_call.h"
+
+namespace runner {
+
+FilterChain::FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight)
+    : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight) {
+    int width = sourceWidth, height = sourceHeight;
+    for (const FilterSpec& spec : specs) {
+        std::shared_ptr<PluginLibrary>& library = libraries_[spec.plugin];
+        if (!library) library = std::make_shared<PluginLibrary>(spec.plugin);
+        instanceLibraries_.push_back(library);
+        auto instance = std::make_unique<FilterInstance>(library->filter(), width, height);
+        for (const std::string& line : spec.configLines) {
+            try {
+                instance->Configure(line);
+            } catch (const ScriptError& e) {
+                throw ScriptError(std::string(library->filter().name) + ": " + e.what());
+            }
+        }
+        const FilterInstance::Size out = instance->Prepare(width, height);
+        if (out.width < 0 || out.height < 0 || out.pitch < 4 * out.width)
+            throw std::runtime_error(std::string(library->filter().name) + ": output size " +
+                                     std::to_string(out.width) + "x" + std::to_string(out.height) + " (pitch " +
+                                     std::to_string(out.pitch) + ") is not usable");
+        outputs_.emplace_back(out.width, out.height, out.pitch);
+        instances_.push_back(std::move(instance));
+        width = out.width;
+        height = out.height;
+    }
+}
+
+FilterChain::~FilterChain() {
+    if (started_) End();
+    instances_.clear();  // instances go before the modules that own their code
+}
+
+void FilterChain::Start() {
+    for (auto& instance : instances_) instance->Start();
+    started_ = true;
+}
+
+void FilterChain::End() {
+    for (auto& instance : instances_) instance->End();
+    started_ = false;
+}
+
+const Frame& FilterChain::Process(const Frame& input, int frameNumber) {
+    const Frame* current = &input;
+    for (size_t i = 0; i < instances_.size(); ++i) {
+        if (instances_[i]->Run(*current, outputs_[i], frameNumber) != 0)
+            throw std::runtime_error(std::string(instances_[i]->descriptor().name) + ": Run failed");
+        current = &outputs_[i];
+    }
+    return *current;
+}
+
+}  // namespace runner

@@ -1,0 +1,32 @@
+// Reading and writing frames: PNG files and raw BGRA streams (top picture row
+// first, bytes B, G, R, top byte: ffmpeg's "bgra").
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "runner/frame.h"
+
+namespace runner {
+
+class FrameIoError : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// 8-bit RGB or RGBA PNG (grey and palette files are expanded to RGB). The top
+/// byte comes from alpha when there is one, else 0.
+Frame ReadPng(const std::string& path);
+/// Writes RGB, or RGBA with the top byte as alpha when `withAlpha`.
+void WritePng(const std::string& path, const Frame& frame, bool withAlpha);
+
+/// Reads the next raw frame of the given size. Returns false at a clean end of
+/// input; throws FrameIoError on an incomplete frame or a read error.
+bool ReadRawFrame(std::FILE* in, Frame& frame);
+void WriteRawFrame(std::FILE* out, const Frame& frame);
+
+/// Switches stdin/stdout to binary mode where the platform distinguishes it.
+void UseBinaryStdio();
+
+}  // namespace runner
