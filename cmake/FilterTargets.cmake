@@ -45,6 +45,7 @@ function(add_filter_plugin target)
   if(NOT WIN32)
     target_link_options(${target} PRIVATE -Wl,--no-undefined)
   endif()
+  set_property(GLOBAL APPEND PROPERTY FILTER_PLUGIN_TARGETS ${target})
 endfunction()
 
 # filter_simd_sources(<target> [SSE2 files...] [AVX2 files...] [AVX512 files...])

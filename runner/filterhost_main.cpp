@@ -1,5 +1,8 @@
 // filterhost: runs the filter plug-ins over PNG pictures or raw BGRA frames.
+#include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <exception>
 #include <memory>
 #include <optional>
@@ -51,13 +54,7 @@ void PrintConfig(FilterChain& chain) {
     }
 }
 
-struct RawSource {
-    std::FILE* file;
-    bool owned;
-    ~RawSource() {
-        if (owned && file) std::fclose(file);
-    }
-};
+using FileCloser = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
 
 int Run(const CommandLine& line) {
     if (line.help) {
@@ -84,7 +81,8 @@ int Run(const CommandLine& line) {
 
     // Input: one PNG picture, or raw frames of --size until the end of the stream.
     std::optional<Frame> picture;
-    std::unique_ptr<RawSource> raw;
+    std::FILE* rawIn = nullptr;
+    FileCloser rawInFile(nullptr, std::fclose);
     int width = line.width, height = line.height;
     if (inKind == FileKind::kPng) {
         picture = ReadPng(line.input);
@@ -92,21 +90,25 @@ int Run(const CommandLine& line) {
         height = picture->height();
     } else {
         if (width == 0) throw UsageError("raw input needs --size WxH");
-        std::FILE* f = inKind == FileKind::kStream ? stdin : std::fopen(line.input.c_str(), "rb");
-        if (f == nullptr) throw FrameIoError(line.input + ": cannot open for reading");
-        raw = std::make_unique<RawSource>(RawSource{f, inKind != FileKind::kStream});
+        if (inKind == FileKind::kStream) {
+            rawIn = stdin;
+        } else {
+            rawInFile.reset(std::fopen(line.input.c_str(), "rb"));
+            if (!rawInFile) throw FrameIoError(line.input + ": " + std::strerror(errno));
+            rawIn = rawInFile.get();
+        }
     }
 
     FilterChain chain(specs, width, height);
 
     std::unique_ptr<OutputFile> output;
     std::FILE* out = stdout;
-    std::unique_ptr<std::FILE, int (*)(std::FILE*)> outFile(nullptr, std::fclose);
+    FileCloser outFile(nullptr, std::fclose);
     if (outKind != FileKind::kStream) {
         output = std::make_unique<OutputFile>(line.output);
         if (outKind == FileKind::kRaw) {
             outFile.reset(std::fopen(output->temporaryPath().c_str(), "wb"));
-            if (!outFile) throw FrameIoError(line.output + ": cannot open for writing");
+            if (!outFile) throw FrameIoError(line.output + ": " + std::strerror(errno));
             out = outFile.get();
         }
     }
@@ -118,7 +120,7 @@ int Run(const CommandLine& line) {
         if (picture) {
             if (frames == 1) break;
             input = *picture;
-        } else if (!ReadRawFrame(raw->file, input)) {
+        } else if (!ReadRawFrame(rawIn, input)) {
             break;
         }
         const Frame& result = chain.Process(input, frameNumber);

@@ -1,0 +1,13 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds filterhost and the plug-ins, then either runs
+# filterhost with the given arguments, or (no arguments) the demo on a built-in
+# sample: results land in out/.
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake --build build -j"$(nproc)" --target programs >/dev/null
+if (($#)); then
+  exec build/filterhost "$@"
+fi
+exec scripts/demo.sh build out

@@ -1,0 +1,45 @@
+#!/usr/bin/env bash
+# Installs what is missing, builds the native, sanitizer and 32-bit Windows builds,
+# and runs every test of all three (the Windows tests under wine).
+set -euo pipefail
+cd "$(dirname "$0")"
+scripts/setup.sh
+
+jobs=$(nproc)
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILTERS_SANITIZE=ON -DFILTERS_BENCH=OFF >/dev/null
+cmake -S . -B build-win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
+  -DFILTERS_BENCH=OFF >/dev/null
+for dir in build build-asan build-win32; do
+  echo "== building $dir" >&2
+  cmake --build "$dir" -j"$jobs"
+done
+
+# One persistent wineserver makes each Windows test process start quickly.
+export WINEDEBUG=-all
+if ! pgrep -f wineserver >/dev/null; then
+  wineserver -p >/dev/null 2>&1 &
+  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+fi
+
+passed=0 failed=0
+for dir in build build-asan build-win32; do
+  echo "== testing $dir" >&2
+  log=$(mktemp)
+  status=0
+  ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log" || status=1
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+  total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"${summary:-out of 0}")
+  bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"${summary:-passed, 0 tests failed}")
+  passed=$((passed + total - bad))
+  failed=$((failed + bad))
+  # A run that failed without a failing test (a crash of ctest itself, no tests) counts too.
+  if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then failed=$((failed + 1)); fi
+  rm -f "$log"
+done
+
+echo "== the same bytes from both builds" >&2
+if scripts/cross_check.sh build build-win32; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+
+echo "$passed passed, $failed failed"
+[ "$failed" -eq 0 ]
