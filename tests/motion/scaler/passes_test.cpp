@@ -151,9 +151,15 @@ TEST(FrameScalerPasses, PixelsOutsideTheCoveredBlockAreUntouched) {
         TestBitmap destination(30, 25, 3, kSentinel);
         ASSERT_TRUE(Scale(destination, source, mode[0], mode[1], 20.3, 14.4, 16, 12, -1.5, 2.25));
         // 20.3 covers 20 columns, 14.4 covers 14 rows.
-        for (int y = 0; y < 25; ++y)
-            for (int x = 0; x < 30; ++x)
-                if (x >= 20 || y >= 14) ASSERT_EQ(destination.At(x, y), kSentinel) << mode[0] << "," << mode[1] << " " << x << "," << y;
+        for (int y = 0; y < 25; ++y) {
+            for (int x = 0; x < 30; ++x) {
+                if (x >= 20 || y >= 14) {
+                    ASSERT_EQ(destination.At(x, y), kSentinel) << mode[0] << "," << mode[1] << " " << x << "," << y;
+                } else {
+                    ASSERT_NE(destination.At(x, y), kSentinel);
+                }
+            }
+        }
         // Padding after each row is never written either.
         const std::vector<uint32_t>& memory = destination.Memory();
         for (int row = 0; row < 25; ++row)
