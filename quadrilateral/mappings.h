@@ -6,6 +6,9 @@
 
 namespace tetrafold {
 
+enum Interpolation : int32_t { kNearest = 0, kBilinear = 1 };
+enum Transform : int32_t { kBiquadratic = 0, kProjective = 1, kStrange = 2 };
+
 /// Four corners in picture coordinates (y counts rows from the top).
 struct Quadrilateral {
     int32_t xA, yA;  ///< top left

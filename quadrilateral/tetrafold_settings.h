@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "host/filter_interface.h"
+#include "quadrilateral/mappings.h"
 
 namespace tetrafold {
 
@@ -34,9 +35,6 @@ struct TetrafoldSettings {
 static_assert(sizeof(TetrafoldSettings) == 108, "TetrafoldSettings is 27 words on the host");
 static_assert(offsetof(TetrafoldSettings, fillColour) == 80 && offsetof(TetrafoldSettings, mapY) == 104);
 #endif
-
-enum Interpolation : int32_t { kNearest = 0, kBilinear = 1 };
-enum Transform : int32_t { kBiquadratic = 0, kProjective = 1, kStrange = 2 };
 
 /// The five mode names: interpolation i is entry i, transform t is entry t + 2.
 extern const char* const kModeNames[5];

@@ -60,11 +60,7 @@ TEST(EncodeCoordinate, OutOfRangeLandsOutsideInsteadOfWrapping) {
 class DefaultCorners : public ::testing::TestWithParam<int32_t> {};
 
 TEST_P(DefaultCorners, EveryPixelMapsToItselfWithoutCoverage) {
-#if defined(_WIN32)
-    const int width = 97, height = 61;
-#else
     const int width = 720, height = 576;
-#endif
     const Quadrilateral frame = WholeFrame(width, height);
     const Maps maps = Compute(frame, frame, GetParam(), true, width, height);
     int mismatches = 0;
@@ -256,6 +252,25 @@ TEST(Cropping, OffLeavesCoverageZero) {
     const Quadrilateral rect{2, 2, 7, 2, 7, 7, 2, 7};
     const Maps maps = Compute(rect, rect, kStrange, false, 10, 10);
     for (int32_t entry : maps.x) ASSERT_EQ(entry & 255, 0);
+}
+
+// The same corners give the same map bits in the 64-bit and the 32-bit build: the
+// hashes below were taken from one build and must hold in the other.
+TEST(ComputeMaps, SameBitsInEveryBuild) {
+    const Quadrilateral in{7, 3, 90, 11, 83, 57, 2, 49};
+    const Quadrilateral out{12, 8, 79, 1, 95, 60, 0, 43};
+    const uint64_t expected[3] = {0xb87a5afd532b7858ull, 0xc8886eafe3e526e7ull, 0x173dd506443c6e37ull};
+    for (int32_t transform = 0; transform < 3; ++transform) {
+        const Maps maps = Compute(in, out, transform, true, 97, 61);
+        uint64_t hash = 1469598103934665603ull;  // FNV-1a over both maps
+        for (const std::vector<int32_t>* map : {&maps.x, &maps.y})
+            for (int32_t entry : *map)
+                for (int byte = 0; byte < 4; ++byte) {
+                    hash ^= (static_cast<uint32_t>(entry) >> (8 * byte)) & 255u;
+                    hash *= 1099511628211ull;
+                }
+        EXPECT_EQ(hash, expected[transform]) << "transform " << transform << ": 0x" << std::hex << hash;
+    }
 }
 
 TEST(BuildMaps, ReplacesMapsAndRecordsTheirSize) {

@@ -1,0 +1,90 @@
+// Tetrafold at 1920x1080: the per-frame render over precomputed maps (with a memcpy of
+// the same frame as the baseline of this run) and the one-off map construction.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <random>
+#include <vector>
+
+#include "quadrilateral/mappings.h"
+#include "quadrilateral/renderer.h"
+
+namespace {
+
+constexpr int kWidth = 1920, kHeight = 1080;
+constexpr size_t kPixels = size_t(kWidth) * kHeight;
+
+// A general convex quadrilateral inside the frame mapped onto a differently shaped one,
+// so samples fall between pixels, near the border and outside the cropped area.
+const tetrafold::Quadrilateral kInput{120, 60, 1800, 140, 1700, 1020, 200, 930};
+const tetrafold::Quadrilateral kOutput{60, 120, 1850, 30, 1880, 1050, 30, 980};
+
+struct Frames {
+    std::vector<uint32_t> source, destination;
+    std::vector<int32_t> mapX, mapY;
+    Frames() : source(kPixels), destination(kPixels), mapX(kPixels), mapY(kPixels) {
+        std::mt19937 random(1);
+        for (uint32_t& p : source) p = random();
+        tetrafold::ComputeMaps(kInput, kOutput, tetrafold::kProjective, true, kWidth, kHeight, mapX.data(),
+                               mapY.data());
+    }
+};
+
+Frames& SharedFrames() {
+    static Frames frames;
+    return frames;
+}
+
+void BM_Memcpy(benchmark::State& state) {
+    Frames& f = SharedFrames();
+    for (auto _ : state) {
+        std::memcpy(f.destination.data(), f.source.data(), kPixels * 4);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+void BM_Render(benchmark::State& state) {
+    Frames& f = SharedFrames();
+    const int32_t interpolation = static_cast<int32_t>(state.range(0));
+    for (auto _ : state) {
+        tetrafold::RenderMapped({f.source.data(), kWidth * 4}, {f.destination.data(), kWidth * 4}, kWidth, kHeight,
+                                f.mapX.data(), f.mapY.data(), interpolation, 0x336699);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    state.SetLabel(interpolation == 0 ? "nearest" : "bilinear");
+}
+
+void BM_BuildMaps(benchmark::State& state) {
+    Frames& f = SharedFrames();
+    const int32_t transform = static_cast<int32_t>(state.range(0));
+    std::vector<int32_t> mapX(kPixels), mapY(kPixels);
+    for (auto _ : state) {
+        tetrafold::ComputeMaps(kInput, kOutput, transform, true, kWidth, kHeight, mapX.data(), mapY.data());
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+    const char* names[] = {"biquadratic", "projective", "strange"};
+    state.SetLabel(names[transform]);
+    (void)f;
+}
+
+void BM_Selection(benchmark::State& state) {
+    Frames& f = SharedFrames();
+    for (auto _ : state) {
+        tetrafold::RenderSelection({f.source.data(), kWidth * 4}, {f.destination.data(), kWidth * 4}, kWidth, kHeight,
+                                   kInput);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * kPixels);
+}
+
+BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Render)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BuildMaps)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Selection)->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
