@@ -83,6 +83,21 @@ TEST_F(TetrafoldPlugin, NewInstanceSavesTheWholeFrame) {
     }
 }
 
+TEST_F(TetrafoldPlugin, SaveLineIsBoundedByTheBufferLength) {
+    runner::FilterInstance instance(Descriptor(), 720, 576);
+    for (int length : {0, 1, 10}) {
+        char buffer[32];
+        std::memset(buffer, '#', sizeof buffer);
+        EXPECT_TRUE(Descriptor().saveScript(&instance.context(), &runner::RunnerHostFunctions(), buffer, length));
+        for (int i = length; i < 32; ++i) {
+            ASSERT_EQ(buffer[i], '#') << "length " << length << " byte " << i;
+        }
+        if (length == 10) {
+            EXPECT_STREQ(buffer, "Config(1,");
+        }
+    }
+}
+
 TEST_F(TetrafoldPlugin, FillColourRoundTrip) {
     struct Case {
         const char* argument;
