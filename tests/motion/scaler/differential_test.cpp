@@ -99,5 +99,26 @@ TEST(FrameScalerDifferential, EveryPassImplementationMatchesTheReference) {
     }
 }
 
+// The reference passes give the same bytes in the native and the Windows build: the
+// planning uses doubles only in ways both builds compute alike.
+TEST(FrameScalerDifferential, ReferenceOutputIsTheSameInEveryBuild) {
+    uint64_t hash = 1469598103934665603ull;
+    for (uint32_t seed = 1; seed <= 300; ++seed) {
+        std::mt19937 random(seed);
+        const RandomCase c = MakeCase(random);
+        TestBitmap source(c.sourceWidth, c.sourceHeight, c.sourcePad);
+        source.FillRandom(random);
+        TestBitmap destination(c.destinationWidth, c.destinationHeight, c.destinationPad, 0x5a5a5a5au);
+        FrameScaler reference;
+        reference.UseCpuLevel(platform::CpuLevel::kPlain);
+        reference.Setup(c.horizontal, c.vertical, c.dw, c.dh, c.sw, c.sh);
+        const bool result = reference.Process(destination.Bitmap(), source.Bitmap(), c.ox, c.oy);
+        hash = (hash ^ (result ? 1u : 2u)) * 1099511628211ull;
+        for (uint32_t pixel : destination.Memory()) hash = (hash ^ pixel) * 1099511628211ull;
+    }
+    std::printf("reference output checksum %016llx\n", static_cast<unsigned long long>(hash));
+    EXPECT_EQ(hash, 0xfe752868b199f5f9ull);
+}
+
 }  // namespace
 }  // namespace motion

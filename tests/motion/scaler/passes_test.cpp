@@ -227,6 +227,30 @@ TEST(FrameScalerOutcomes, InvalidArgumentsReturnFalseAndWriteNothing) {
     EXPECT_TRUE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0));
 }
 
+TEST(FrameScalerOutcomes, ProcessWithoutSetupReturnsFalse) {
+    TestBitmap source = RandomBitmap(4, 4, 20);
+    TestBitmap destination(4, 4, 0, kSentinel);
+    FrameScaler scaler;
+    EXPECT_FALSE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0));
+    for (uint32_t pixel : destination.Memory()) ASSERT_EQ(pixel, kSentinel);
+}
+
+TEST(FrameScalerPasses, RepeatedProcessAfterOneSetupMatchesFreshScalers) {
+    TestBitmap source = RandomBitmap(37, 23, 21);
+    const int modes[][2] = {{8, 8}, {2, 5}, {1, 1}, {0, 0}, {0, 2}};
+    for (const auto& mode : modes) {
+        FrameScaler reused;
+        reused.Setup(mode[0], mode[1], 29.5, 31.2, 37, 23);
+        for (double offset : {0.0, -3.7, 12.25}) {
+            TestBitmap once(30, 32);
+            ASSERT_TRUE(Scale(once, source, mode[0], mode[1], 29.5, 31.2, 37, 23, offset, -offset));
+            TestBitmap again(30, 32);
+            ASSERT_TRUE(reused.Process(again.Bitmap(), source.Bitmap(), offset, -offset));
+            EXPECT_TRUE(again.Memory() == once.Memory()) << mode[0] << "," << mode[1] << " offset " << offset;
+        }
+    }
+}
+
 TEST(FrameScalerOutcomes, FailedAllocationInSetupMakesProcessReturnFalse) {
     TestBitmap source = RandomBitmap(12, 9, 13);
     const int modes[][2] = {{8, 8}, {3, 5}, {2, 1}, {1, 1}, {0, 0}};
