@@ -243,7 +243,7 @@ TEST(TonvistaLevels, FastPathsMatchTheReference) {
     }
 }
 
-TEST(TonvistaLevels, TwoFramesAtOnceDoNotDisturbEachOther) {
+TEST(TonvistaLevels, ConcurrentFramesDoNotDisturbEachOther) {
     std::mt19937 random(99);
     Picture a{200, 120, RandomPixels(200 * 120, random)};
     Picture b = TwoValues(30, 220, 12000);

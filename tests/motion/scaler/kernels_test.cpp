@@ -54,9 +54,7 @@ TEST(CubicWeights, BuilderFillsBothLayoutsLikeTheSharedTable) {
     EXPECT_EQ(0, std::memcmp(packed, CubicTable075().packed, sizeof packed));
 }
 
-// Threads cannot be started by test programs under wine on this build machine.
-#if !defined(_WIN32)
-TEST(CubicWeights, TwoThreadsAskingFirstSeeOneCompleteTable) {
+TEST(CubicWeights, ConcurrentFirstUseSeesOneCompleteTable) {
     // The A = -0.60 table is not touched by any other test of this program before this one
     // when run alone; either way both threads must read a complete table.
     const CubicTable* seen[2] = {nullptr, nullptr};
@@ -72,7 +70,6 @@ TEST(CubicWeights, TwoThreadsAskingFirstSeeOneCompleteTable) {
     BuildCubicWeights(packed, -0.60, true);
     EXPECT_EQ(0, std::memcmp(packed, seen[0]->packed, sizeof packed));
 }
-#endif
 
 TEST(PreciseTables, StatedTapCountsAndEntries) {
     int32_t taps = 0;
