@@ -53,9 +53,11 @@ void CountLanes_C(const PixelRows& frame, LaneCounts counts) {
     }
 }
 
-void CountLanes(const PixelRows& frame, LaneCounts counts) {
-    // Two copies of every lane's counters: neighbouring pixels often share values, and
-    // alternating copies keeps one increment from waiting on the store of the last.
+namespace {
+
+// Counts each lane separately, two copies per lane: neighbouring pixels often share
+// values, and alternating copies keeps one increment from waiting on the last store.
+void CountEachLane(const PixelRows& frame, LaneCounts counts) {
     uint32_t partial[2][kLanes][256];
     std::memset(partial, 0, sizeof(partial));
     for (int y = 0; y < frame.height; ++y) {
@@ -77,6 +79,43 @@ void CountLanes(const PixelRows& frame, LaneCounts counts) {
     }
     for (int lane = 0; lane < kLanes; ++lane)
         for (int v = 0; v < 256; ++v) counts[lane][v] = partial[0][lane][v] + partial[1][lane][v];
+}
+
+#if defined(__x86_64__)
+// Counts blue and green together as one 16-bit value and red and the top byte as
+// another: half the increments of counting lane by lane. The lane counts are the
+// row and column sums of the pair tables. 512 KiB of stack, so 64-bit builds only.
+void CountLanePairs(const PixelRows& frame, LaneCounts counts) {
+    uint32_t low[65536], high[65536];
+    std::memset(low, 0, sizeof(low));
+    std::memset(high, 0, sizeof(high));
+    for (int y = 0; y < frame.height; ++y) {
+        const uint32_t* row = RowAt(frame, y);
+        for (int x = 0; x < frame.width; ++x) {
+            ++low[row[x] & 0xFFFF];
+            ++high[row[x] >> 16];
+        }
+    }
+    std::memset(counts, 0, sizeof(LaneCounts));
+    for (int upper = 0; upper < 256; ++upper)
+        for (int lower = 0; lower < 256; ++lower) {
+            const uint32_t a = low[upper << 8 | lower], b = high[upper << 8 | lower];
+            counts[0][lower] += a;
+            counts[1][upper] += a;
+            counts[2][lower] += b;
+            counts[3][upper] += b;
+        }
+}
+#endif
+
+}  // namespace
+
+void CountLanes(const PixelRows& frame, LaneCounts counts) {
+#if defined(__x86_64__)
+    // The pair tables cost two 256 KiB clears and sums: worth it from about that many pixels.
+    if (static_cast<int64_t>(frame.width) * frame.height >= 65536) return CountLanePairs(frame, counts);
+#endif
+    CountEachLane(frame, counts);
 }
 
 bool BuildLevelTables(const LaneCounts counts, uint64_t pixelCount, const LevelSettings& settings,

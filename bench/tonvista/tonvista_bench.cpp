@@ -51,8 +51,20 @@ void Run(benchmark::State& state, tonvista::MapRowFunction mapRow) {
     Report(state);
 }
 
+// The counting pass alone, the larger share of Run.
+void Count(benchmark::State& state) {
+    const tonvista::PixelRows rows{reinterpret_cast<const uint8_t*>(Frame().data()), kWidth, kHeight, kWidth * 4};
+    tonvista::LaneCounts counts;
+    for (auto _ : state) {
+        tonvista::CountLanes(rows, counts);
+        benchmark::DoNotOptimize(counts);
+    }
+    Report(state);
+}
+
 }  // namespace
 
+BENCHMARK(Count)->Unit(benchmark::kMillisecond);
 BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Run, plain, tonvista::MapRow_C)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(Run, best, tonvista::BestMapRow())->Unit(benchmark::kMillisecond);

@@ -221,10 +221,14 @@ TEST(TonvistaLevels, FastPathsMatchTheReference) {
     if (__builtin_cpu_supports("avx512vbmi")) mappers.push_back(MapRow_AVX512VBMI);
 #endif
     for (int round = 0; round < 40; ++round) {
-        const int width = 1 + static_cast<int>(random() % 70), height = 1 + static_cast<int>(random() % 9);
-        std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+        // Mostly small frames; every tenth one large enough for the paired count.
+        const bool large = round % 10 == 9;
+        const int width = 1 + static_cast<int>(random() % 70) + (large ? 300 : 0);
+        const int height = 1 + static_cast<int>(random() % 9) + (large ? 250 : 0);
+        const int pitchPixels = width + static_cast<int>(random() % 3);
+        std::vector<uint32_t> pixels(static_cast<size_t>(pitchPixels) * height);
         for (uint32_t& v : pixels) v = static_cast<uint32_t>(random());
-        const PixelRows rows{reinterpret_cast<const uint8_t*>(pixels.data()), width, height, width * 4};
+        const PixelRows rows{reinterpret_cast<const uint8_t*>(pixels.data()), width, height, pitchPixels * 4};
         LaneCounts plain, fast;
         CountLanes_C(rows, plain);
         CountLanes(rows, fast);
