@@ -31,6 +31,24 @@ TEST(PluginLoading, ReportsFilesThatAreNoPlugins) {
     }
 }
 
+TEST(PluginLoading, RefusesModulesItCannotHost) {
+    const struct {
+        const char* file;
+        const char* message;
+    } cases[] = {
+        {"fake_future_module", "needs host interface version 9 or later; this host has version 8"},
+        {"fake_empty_module", "the plug-in registered no filter"},
+    };
+    for (const auto& c : cases) {
+        try {
+            PluginLibrary library(std::string(FAKE_MODULE_DIR) + "/" + c.file + FILTERS_PLUGIN_SUFFIX);
+            ADD_FAILURE() << c.file << " was accepted";
+        } catch (const std::runtime_error& e) {
+            EXPECT_NE(std::string(e.what()).find(c.message), std::string::npos) << e.what();
+        }
+    }
+}
+
 TEST(FilterChainTest, BadConfigLineNamesTheFilterAndLeavesDefaults) {
     const std::vector<FilterSpec> bad = {{PluginPath("Tonvista"), {"Config(1, 2, 3)"}}};
     try {
