@@ -1,0 +1,41 @@
+#!/usr/bin/env bash
+# Calmora through filterhost: raw frames, PNG in and out, --print-config.
+# Usage: cli_test.sh [EMULATOR] FILTERHOST
+set -u
+host=("$@")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+failures=0 passes=0
+
+check() {  # check NAME CONDITION...
+  local name=$1; shift
+  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name" >&2; failures=$((failures + 1)); fi
+}
+run() { "${host[@]}" "$@"; }
+
+# A 41 x 23 frame of soft noise around grey, top bytes 255 (so a PNG with alpha keeps them).
+perl -e 'srand(7); for (1 .. 41 * 23) { print pack("C4", 90 + int(rand 16), 100 + int(rand 16), 110 + int(rand 16), 255) }' > in.bgra
+
+run -p calmora -c "Config(4, 2, 1)" --size 41x23 in.bgra out.bgra
+check "raw frame status" test $? -eq 0
+check "raw frame smoothed" sh -c '! cmp -s in.bgra out.bgra && test "$(wc -c < out.bgra)" -eq 3772'
+
+# The same picture as a PNG through the same filter gives the same pixels.
+check "raw to png" run --size 41x23 --alpha in.bgra in.png
+run -p calmora -c "Config(4, 2, 1)" --alpha in.png out.png
+check "png status" test $? -eq 0
+check "png without alpha" run -p calmora -c "Config(4, 2, 1)" in.png rgb.png
+check "png back to raw" run --alpha out.png back.bgra
+check "png result equals raw result" cmp -s back.bgra out.bgra
+
+# Summary (with the byte 0xF5 between the size digits) and the save line.
+line=$(run -p calmora -c "Config(4, 2, 1)" --print-config | tr -d '\r')
+check "print-config" test "$line" = "$(printf 'Calmora ( maximum, 7\3657 , turbo )\tConfig(4, 2, 1)')"
+line=$(run -p calmora --print-config | tr -d '\r')
+check "print-config defaults" test "$line" = "$(printf 'Calmora ( normal, 5\3655  )\tConfig(2, 1, 0)')"
+run -p calmora -c "Config(1, 2)" --print-config >/dev/null 2>err.txt
+check "too few arguments" test $? -eq 2
+
+echo "$passes passed, $failures failed"
+test "$failures" -eq 0
