@@ -7,10 +7,13 @@
 namespace runner {
 
 FilterChain::FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight)
+    : FilterChain(specs, sourceWidth, sourceHeight, libraries_) {}
+
+FilterChain::FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight, PluginCache& cache)
     : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight) {
     int width = sourceWidth, height = sourceHeight;
     for (const FilterSpec& spec : specs) {
-        std::shared_ptr<PluginLibrary>& library = libraries_[spec.plugin];
+        std::shared_ptr<PluginLibrary>& library = cache[spec.plugin];
         if (!library) library = std::make_shared<PluginLibrary>(spec.plugin);
         instanceLibraries_.push_back(library);
         auto instance = std::make_unique<FilterInstance>(library->filter(), width, height);
@@ -56,6 +59,13 @@ const Frame& FilterChain::Process(const Frame& input, int frameNumber) {
         current = &outputs_[i];
     }
     return *current;
+}
+
+void FilterChain::SwapOutput(Frame& frame) {
+    if (outputs_.empty() || frame.width() != outputs_.back().width() || frame.height() != outputs_.back().height() ||
+        frame.pitch() != outputs_.back().pitch())
+        throw std::logic_error("SwapOutput: no filter, or a frame of another size");
+    std::swap(frame, outputs_.back());
 }
 
 }  // namespace runner

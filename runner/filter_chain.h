@@ -17,16 +17,24 @@ struct FilterSpec {
     std::vector<std::string> configLines;  ///< replayed after Init, in order
 };
 
+/// Loaded plug-ins by path, shared by chains built from the same filters.
+using PluginCache = std::map<std::string, std::shared_ptr<PluginLibrary>>;
+
 class FilterChain {
 public:
-    /// Loads the plug-ins, makes one instance per spec (Init with the size that reaches it),
+    /// Loads the plug-ins (or takes them from `cache`, adding what it loads), makes one instance per spec (Init with the size that reaches it),
     /// replays the Config lines and works out every filter's output size.
     /// Throws std::runtime_error (loading) or ScriptError (a bad line, naming the filter).
+    FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight, PluginCache& cache);
     FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight);
     ~FilterChain();
 
+    int sourceWidth() const { return sourceWidth_; }
+    int sourceHeight() const { return sourceHeight_; }
     int outputWidth() const { return outputs_.empty() ? sourceWidth_ : outputs_.back().width(); }
     int outputHeight() const { return outputs_.empty() ? sourceHeight_ : outputs_.back().height(); }
+    /// Bytes per memory row of the last filter's output (4 * width without filters).
+    int outputPitch() const { return outputs_.empty() ? 4 * sourceWidth_ : outputs_.back().pitch(); }
     size_t size() const { return instances_.size(); }
     FilterInstance& instance(size_t i) { return *instances_[i]; }
 
@@ -35,10 +43,13 @@ public:
     /// Runs every filter on `input` (which must have the chain's source size); the result
     /// stays valid until the next call. Throws std::runtime_error when a filter's Run fails.
     const Frame& Process(const Frame& input, int frameNumber);
+    /// After Process, exchanges the last filter's output with `frame` (of the output size and
+    /// pitch), so a caller keeps the result without a copy. Needs at least one filter.
+    void SwapOutput(Frame& frame);
 
 private:
     int sourceWidth_, sourceHeight_;
-    std::map<std::string, std::shared_ptr<PluginLibrary>> libraries_;
+    PluginCache libraries_;
     std::vector<std::shared_ptr<PluginLibrary>> instanceLibraries_;  // keep each module loaded while its instance lives
     std::vector<std::unique_ptr<FilterInstance>> instances_;
     std::vector<Frame> outputs_;

@@ -1,47 +1,41 @@
-// filterhost: runs the filter plug-ins over PNG pictures or raw BGRA frames.
-#include <cctype>
-#include <cerrno>
+// filterhost: runs the filter plug-ins over videos, PNG pictures and sequences, or raw BGRA frames.
+#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <exception>
+#include <filesystem>
 #include <memory>
-#include <optional>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "runner/command_line.h"
 #include "runner/filter_chain.h"
 #include "runner/frame_io.h"
+#include "runner/frame_pipeline.h"
+#include "runner/media.h"
 #include "runner/output_file.h"
 #include "runner/plugin_library.h"
 #include "runner/program_folder.h"
+#include "runner/progress.h"
 #include "runner/script_call.h"
+#include "runner/signals.h"
 
 namespace runner {
 namespace {
 
 constexpr int kDefaultWidth = 640, kDefaultHeight = 480;  // --print-config without a size
 
-enum class FileKind { kPng, kRaw, kStream };
-
-FileKind KindOf(const std::string& path, const char* role) {
-    if (path == "-") return FileKind::kStream;
-    const size_t dot = path.find_last_of('.');
-    std::string extension = dot == std::string::npos ? "" : path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    if (extension == "png") return FileKind::kPng;
-    if (extension == "bgra" || extension == "raw") return FileKind::kRaw;
-    throw UsageError(std::string(role) + " '" + path + "': unsupported kind; use .png, .bgra / .raw (raw frames) or -");
-}
+std::string PluginFolder() { return ProgramFolder() + "/plugins"; }
 
 std::vector<FilterSpec> ResolvePlugins(const CommandLine& line) {
-    const std::string folder = ProgramFolder() + "/plugins";
+    const std::string folder = PluginFolder();
     std::vector<FilterSpec> specs;
     for (const FilterArgument& filter : line.filters) {
         const std::string path = FindPlugin(filter.plugin, folder);
         if (path.empty())
             throw UsageError("unknown plug-in '" + filter.plugin + "' (looked in " + folder +
-                             "; known: motion, Zudevararirer, Calmora, Tonvista, or a path to a plug-in file)");
+                             "; known: motion, Zudevararirer, Calmora, Tonvista, or a path to a plug-in file; see --list)");
         specs.push_back({path, filter.configLines});
     }
     return specs;
@@ -54,90 +48,157 @@ void PrintConfig(FilterChain& chain) {
     }
 }
 
-using FileCloser = std::unique_ptr<std::FILE, int (*)(std::FILE*)>;
+// "0iis" -> "(int, int, string)".
+std::string Signature(const char* signature) {
+    std::string text = "(";
+    for (const char* c = signature && *signature ? signature + 1 : ""; *c; ++c)
+        text += std::string(text.size() > 1 ? ", " : "") + (*c == 'i' ? "int" : *c == 's' ? "string" : std::string(1, *c));
+    return text + ")";
+}
+
+int ListPlugins() {
+    const std::string folder = PluginFolder();
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+#if defined(_WIN32)
+        if (extension == ".vdf") files.push_back(entry.path());
+#else
+        if (extension == ".so") files.push_back(entry.path());
+#endif
+    }
+    if (error) throw FrameIoError(folder + ": " + error.message());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) std::printf("no plug-ins in %s\n", folder.c_str());
+    int failures = 0;
+    for (const auto& file : files) {
+        const std::string plugin = file.stem().string();
+        try {
+            PluginLibrary library(file.string());
+            const host::FilterDescriptor& filter = library.filter();
+            std::printf("%s: %s - %s\n", plugin.c_str(), filter.name, filter.description ? filter.description : "");
+            if (filter.scriptObject && filter.scriptObject->functions)
+                for (const host::ScriptFunction* f = filter.scriptObject->functions; f->name; ++f)
+                    std::printf("    %s%s\n", f->name, Signature(f->signature).c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "filterhost: %s\n", e.what());
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}
+
+// The input and output of one frame side by side on a black canvas.
+void WriteComparison(const std::string& path, const Frame& before, const Frame& after) {
+    Frame canvas(before.width() + after.width(), std::max(before.height(), after.height()));
+    canvas.Fill(0);
+    for (int y = 0; y < before.height(); ++y) std::copy_n(before.Row(y), before.width(), canvas.Row(y));
+    for (int y = 0; y < after.height(); ++y) std::copy_n(after.Row(y), after.width(), canvas.Row(y) + before.width());
+    WritePng(path, canvas, false);
+}
 
 int Run(const CommandLine& line) {
     if (line.help) {
         std::fputs(kHelpText, stdout);
         return 0;
     }
+    if (line.list) return ListPlugins();
     const std::vector<FilterSpec> specs = ResolvePlugins(line);
 
     if (line.printConfig) {
         int width = line.width, height = line.height;
         if (width == 0 && !line.input.empty() && line.input != "-") {
-            const Frame picture = ReadPng(line.input);
-            width = picture.width();
-            height = picture.height();
+            const auto source = OpenSource(line.input, {});
+            width = source->width();
+            height = source->height();
         }
         FilterChain chain(specs, width ? width : kDefaultWidth, height ? height : kDefaultHeight);
         PrintConfig(chain);
         return 0;
     }
 
-    const FileKind inKind = KindOf(line.input, "INPUT");
-    const FileKind outKind = KindOf(line.output, "OUTPUT");
-    UseBinaryStdio();
+    InstallStopSignals();
+    std::unique_ptr<FrameSource> source = OpenSource(line.input, {line.width, line.height, line.rate});
+    const int width = source->width(), height = source->height();
 
-    // Input: one PNG picture, or raw frames of --size until the end of the stream.
-    std::optional<Frame> picture;
-    std::FILE* rawIn = nullptr;
-    FileCloser rawInFile(nullptr, std::fclose);
-    int width = line.width, height = line.height;
-    if (inKind == FileKind::kPng) {
-        picture = ReadPng(line.input);
-        width = picture->width();
-        height = picture->height();
-    } else {
-        if (width == 0) throw UsageError("raw input needs --size WxH");
-        if (inKind == FileKind::kStream) {
-            rawIn = stdin;
-        } else {
-            rawInFile.reset(std::fopen(line.input.c_str(), "rb"));
-            if (!rawInFile) throw FrameIoError(line.input + ": " + std::strerror(errno));
-            rawIn = rawInFile.get();
-        }
+    // Which input frames run: --frames A-B, cut short where --compare alone needs no more.
+    long long last = line.rangeLast;  // -1: to the end
+    const long long compareIndex = line.compareFile.empty() ? -1 : (line.compareFrame >= 0 ? line.compareFrame : line.rangeFirst);
+    if (line.output.empty()) last = compareIndex;
+    long long total = -1;
+    if (source->frameCount() >= 0) {
+        const long long end = last >= 0 ? std::min(last + 1, source->frameCount()) : source->frameCount();
+        total = std::max(0LL, end - line.rangeFirst);
+        if (line.rangeFirst > 0 && total == 0)
+            throw FrameIoError(line.input + ": --frames starts at " + std::to_string(line.rangeFirst) +
+                               ", but the input has " + std::to_string(source->frameCount()) + " frames");
+    } else if (last >= 0) {
+        total = last + 1 - line.rangeFirst;
     }
+    const int firstNumber = line.firstFrameGiven ? line.firstFrame : line.rangeFirst;
 
-    FilterChain chain(specs, width, height);
-
-    std::unique_ptr<OutputFile> output;
-    std::FILE* out = stdout;
-    FileCloser outFile(nullptr, std::fclose);
-    if (outKind != FileKind::kStream) {
-        output = std::make_unique<OutputFile>(line.output);
-        if (outKind == FileKind::kRaw) {
-            outFile.reset(std::fopen(output->temporaryPath().c_str(), "wb"));
-            if (!outFile) throw FrameIoError(line.output + ": " + std::strerror(errno));
-            out = outFile.get();
-        }
+    // One chain per worker, each with its own instances; no more workers than frames.
+    int threads = line.threads > 0 ? line.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (specs.empty()) threads = 1;
+    if (total >= 0) threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, total)));
+    PluginCache plugins;
+    std::vector<std::unique_ptr<FilterChain>> chains;
+    std::vector<FilterChain*> workers;
+    for (int i = 0; i < threads; ++i) {
+        chains.push_back(std::make_unique<FilterChain>(specs, width, height, plugins));
+        workers.push_back(chains.back().get());
     }
+    FilterChain& chain = *chains.front();
 
-    chain.Start();
-    Frame input(width, height);
-    int frameNumber = line.firstFrame, frames = 0;
-    for (;;) {
-        if (picture) {
-            if (frames == 1) break;
-            input = *picture;
-        } else if (!ReadRawFrame(rawIn, input)) {
-            break;
-        }
-        const Frame& result = chain.Process(input, frameNumber);
-        if (outKind == FileKind::kPng) {
-            if (frames > 0) throw FrameIoError(line.output + ": a PNG file holds one frame; more arrived (write raw frames instead)");
-            WritePng(output->temporaryPath(), result, line.alpha);
-        } else {
-            WriteRawFrame(out, result);
-        }
-        ++frames;
-        ++frameNumber;
+    std::unique_ptr<FrameSink> sink;
+    if (!line.output.empty()) {
+        SinkOptions options;
+        options.rate = source->rate();
+        options.lossless = line.lossless;
+        options.alpha = line.alpha;
+        options.encoderArgs = line.encoderArgs;
+        sink = CreateSink(line.output, chain.outputWidth(), chain.outputHeight(), options);
     }
-    chain.End();
-    if (std::fflush(out) != 0) throw FrameIoError(line.output + ": write error");
-    if (outFile && std::fclose(outFile.release()) != 0) throw FrameIoError(line.output + ": write error");
-    if (outKind == FileKind::kPng && frames == 0) throw FrameIoError(line.input + ": no frame arrived");
-    if (output) output->Commit();
+    std::unique_ptr<OutputFile> comparison;
+    if (!line.compareFile.empty()) comparison = std::make_unique<OutputFile>(line.compareFile);
+    Progress progress(total, line.quiet, line.progressFile);
+
+    if (line.rangeFirst > 0) source->Skip(line.rangeFirst);
+    for (auto& c : chains) c->Start();
+    FramePipeline pipeline(workers);
+    long long read = 0;
+    bool compared = false;
+    const long long count = pipeline.Run(
+        [&](Frame& frame) {
+            if (last >= 0 && line.rangeFirst + read > last) {
+                source->StopEarly();
+                return false;
+            }
+            if (!source->Read(frame)) return false;
+            ++read;
+            return true;
+        },
+        [&](const Frame& input, const Frame& output, long long index) {
+            if (sink) sink->Write(output);
+            if (comparison && line.rangeFirst + index == compareIndex) {
+                WriteComparison(comparison->temporaryPath(), input, output);
+                compared = true;
+            }
+            progress.FrameDone();
+        },
+        firstNumber);
+    for (auto& c : chains) c->End();
+
+    if (count == 0 && line.rangeFirst > 0)
+        throw FrameIoError(line.input + ": no frame from " + std::to_string(line.rangeFirst) + " on (the input is shorter)");
+    if (comparison && !compared)
+        throw FrameIoError(line.input + ": no frame " + std::to_string(compareIndex) + " to compare (the input has " +
+                           std::to_string(line.rangeFirst + read) + " frames)");
+    if (sink) sink->Finish();
+    if (comparison) comparison->Commit();
+    progress.Finish();
     return 0;
 }
 
@@ -155,6 +216,11 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "filterhost: bad Config line: %s\n", e.what());
         return 2;
     } catch (const std::exception& e) {
+        // A stop request may surface as any failure (a broken read, a child that ended): say it plainly.
+        if (StopSignal() != 0) {
+            std::fprintf(stderr, "filterhost: %s\n", StopSignal() == 2 ? "interrupted" : "terminated");
+            return 128 + StopSignal();
+        }
         std::fprintf(stderr, "filterhost: %s\n", e.what());
         return 1;
     }

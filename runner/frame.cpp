@@ -1,17 +1,58 @@
 #include "runner/frame.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
+#include <new>
 #include <stdexcept>
 
+#if defined(_WIN32)
+#include <malloc.h>
+#else
+#include <sys/mman.h>
+#endif
+
 namespace runner {
+namespace {
+
+constexpr size_t kHugePage = size_t{2} << 20;
+
+// Zero-filled memory for `words` 32-bit words, 64-byte aligned.
+uint32_t* AllocateWords(size_t words) {
+    const size_t bytes = std::max<size_t>(words * 4, 64);
+#if defined(_WIN32)
+    void* memory = _aligned_malloc(bytes, 64);
+#else
+    const bool huge = bytes >= kHugePage;
+    const size_t alignment = huge ? kHugePage : 64;
+    const size_t rounded = (bytes + alignment - 1) / alignment * alignment;
+    void* memory = std::aligned_alloc(alignment, rounded);
+#if defined(MADV_HUGEPAGE)
+    if (memory && huge) madvise(memory, rounded, MADV_HUGEPAGE);
+#endif
+#endif
+    if (memory == nullptr) throw std::bad_alloc();
+    std::memset(memory, 0, bytes);
+    return static_cast<uint32_t*>(memory);
+}
+
+}  // namespace
+
+void Frame::FreeMemory::operator()(uint32_t* words) const noexcept {
+#if defined(_WIN32)
+    _aligned_free(words);
+#else
+    std::free(words);
+#endif
+}
 
 Frame::Frame(int width, int height, int pitch) {
     if (width < 0 || height < 0) throw std::invalid_argument("negative frame size");
     if (pitch == 0) pitch = width * 4;
     if (pitch < width * 4 || pitch % 4 != 0) throw std::invalid_argument("pitch too small or not whole pixels");
-    storage_.assign(static_cast<size_t>(pitch / 4) * height + 1, 0u);  // +1 keeps data() valid for empty frames
-    bitmap_.data = storage_.data();
+    words_ = static_cast<size_t>(pitch / 4) * height;
+    storage_.reset(AllocateWords(words_));  // never null, also for empty frames
+    bitmap_.data = storage_.get();
     bitmap_.depth = 32;
     bitmap_.width = width;
     bitmap_.height = height;
@@ -21,9 +62,16 @@ Frame::Frame(int width, int height, int pitch) {
 
 Frame& Frame::operator=(const Frame& other) {
     if (this != &other) {
-        storage_ = other.storage_;
+        if (!other.storage_) {
+            storage_.reset();
+            words_ = 0;
+        } else {
+            if (!storage_ || words_ != other.words_) storage_.reset(AllocateWords(other.words_));
+            words_ = other.words_;
+            std::memcpy(storage_.get(), other.storage_.get(), words_ * 4);
+        }
         bitmap_ = other.bitmap_;
-        bitmap_.data = storage_.empty() ? nullptr : storage_.data();
+        bitmap_.data = storage_.get();
     }
     return *this;
 }

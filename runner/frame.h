@@ -2,7 +2,9 @@
 // as the host lays them out; At() takes picture coordinates (row 0 = top).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <vector>
 
 #include "host/filter_interface.h"
@@ -45,7 +47,13 @@ private:
         return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(bitmap_.data) +
                                            static_cast<intptr_t>(memoryRow) * bitmap_.pitch);
     }
-    std::vector<uint32_t> storage_;  // pitch-aligned rows; 16-byte alignment comes from the allocator
+    struct FreeMemory {
+        void operator()(uint32_t* words) const noexcept;
+    };
+    // Rows of `pitch` bytes, 64-byte aligned; frames of megabytes sit on huge pages where the
+    // system has them (a first touch of fresh 4 KiB pages costs more than the frame's filter).
+    std::unique_ptr<uint32_t[], FreeMemory> storage_;
+    size_t words_ = 0;
     host::FrameBitmap bitmap_{};
 };
 

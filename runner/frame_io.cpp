@@ -1,13 +1,23 @@
 #include "runner/frame_io.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <vector>
 
+#include "runner/signals.h"
+
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#else
+#include <sys/uio.h>
+#include <unistd.h>
+#endif
+#if !defined(IOV_MAX)
+#define IOV_MAX 1024
 #endif
 
 #define STB_IMAGE_IMPLEMENTATION
@@ -71,25 +81,79 @@ void WritePng(const std::string& path, const Frame& frame, bool withAlpha) {
         throw FrameIoError(path + ": cannot write PNG file");
 }
 
-bool ReadRawFrame(std::FILE* in, Frame& frame) {
+namespace {
+
+// Moves one frame between `fd` and its rows in picture order (the last memory row first:
+// bitmaps are bottom-up). Returns the bytes moved, fewer only when a read meets the end.
+size_t TransferFrame(int fd, const Frame& frame, bool reading) {
     const size_t rowBytes = static_cast<size_t>(frame.width()) * 4;
-    for (int y = 0; y < frame.height(); ++y) {
-        const size_t got = std::fread(frame.Row(y), 1, rowBytes, in);
-        if (got == rowBytes) continue;
-        if (std::ferror(in)) throw FrameIoError(std::string("read error: ") + std::strerror(errno));
-        if (y == 0 && got == 0) return false;
-        throw FrameIoError("incomplete frame at the end of the input (" +
-                           std::to_string(static_cast<size_t>(y) * rowBytes + got) + " of " +
-                           std::to_string(rowBytes * frame.height()) + " bytes)");
+    const size_t rows = static_cast<size_t>(frame.height());
+    size_t moved = 0;
+#if defined(_WIN32)
+    // The CRT has no readv: one call per row, still straight into the frame.
+    for (size_t y = 0; y < rows; ++y) {
+        char* row = reinterpret_cast<char*>(const_cast<uint32_t*>(frame.Row(static_cast<int>(y))));
+        for (size_t done = 0; done < rowBytes;) {
+            const unsigned part = static_cast<unsigned>(std::min<size_t>(rowBytes - done, 1u << 30));
+            const int got = reading ? _read(fd, row + done, part) : _write(fd, row + done, part);
+            if (got < 0) {
+                ThrowIfStopped();
+                throw FrameIoError(std::string(reading ? "read error: " : "write error: ") + std::strerror(errno));
+            }
+            if (got == 0) return moved;
+            done += static_cast<size_t>(got);
+            moved += static_cast<size_t>(got);
+        }
     }
-    return true;
+#else
+    // One readv / writev per IOV_MAX rows; the kernel copies between the pipe or file and the rows.
+    thread_local std::vector<iovec> parts;
+    parts.resize(rows);
+    for (size_t y = 0; y < rows; ++y)
+        parts[y] = {const_cast<uint32_t*>(frame.Row(static_cast<int>(y))), rowBytes};
+    const size_t limit = static_cast<size_t>(IOV_MAX);
+    for (size_t first = 0; first < rows;) {
+        const int count = static_cast<int>(std::min(rows - first, limit));
+        const ssize_t got = reading ? readv(fd, &parts[first], count) : writev(fd, &parts[first], count);
+        if (got < 0) {
+            if (errno == EINTR) {
+                ThrowIfStopped();
+                continue;
+            }
+            throw FrameIoError(std::string(reading ? "read error: " : "write error: ") + std::strerror(errno));
+        }
+        if (got == 0) return moved;
+        moved += static_cast<size_t>(got);
+        for (size_t left = static_cast<size_t>(got); left > 0;) {
+            iovec& part = parts[first];
+            if (left < part.iov_len) {
+                part.iov_base = static_cast<char*>(part.iov_base) + left;
+                part.iov_len -= left;
+                break;
+            }
+            left -= part.iov_len;
+            ++first;
+        }
+    }
+#endif
+    return moved;
 }
 
-void WriteRawFrame(std::FILE* out, const Frame& frame) {
-    const size_t rowBytes = static_cast<size_t>(frame.width()) * 4;
-    for (int y = 0; y < frame.height(); ++y)
-        if (std::fwrite(frame.Row(y), 1, rowBytes, out) != rowBytes)
-            throw FrameIoError(std::string("write error: ") + std::strerror(errno));
+}  // namespace
+
+bool ReadRawFrame(int fd, Frame& frame) {
+    const size_t frameBytes = static_cast<size_t>(frame.width()) * 4 * static_cast<size_t>(frame.height());
+    if (frameBytes == 0) return false;  // an endless run of empty frames would say nothing
+    const size_t got = TransferFrame(fd, frame, true);
+    if (got == frameBytes) return true;
+    if (got == 0) return false;
+    throw FrameIoError("incomplete frame at the end of the input (" + std::to_string(got) + " of " +
+                       std::to_string(frameBytes) + " bytes)");
+}
+
+void WriteRawFrame(int fd, const Frame& frame) {
+    const size_t frameBytes = static_cast<size_t>(frame.width()) * 4 * static_cast<size_t>(frame.height());
+    if (TransferFrame(fd, frame, false) != frameBytes) throw FrameIoError("write error: nothing written");
 }
 
 void UseBinaryStdio() {

@@ -21,10 +21,13 @@ Frame ReadPng(const std::string& path);
 /// Writes RGB, or RGBA with the top byte as alpha when `withAlpha`.
 void WritePng(const std::string& path, const Frame& frame, bool withAlpha);
 
-/// Reads the next raw frame of the given size. Returns false at a clean end of
-/// input; throws FrameIoError on an incomplete frame or a read error.
-bool ReadRawFrame(std::FILE* in, Frame& frame);
-void WriteRawFrame(std::FILE* out, const Frame& frame);
+/// Reads the next raw frame (top row first) from a file descriptor straight into the
+/// frame's rows: whole frames per system call, no staging copy. Returns false at a clean
+/// end of input; throws FrameIoError on an incomplete frame or a read error, and
+/// Interrupted when a stop signal breaks a blocked read.
+bool ReadRawFrame(int fd, Frame& frame);
+/// Writes the frame top row first. Throws FrameIoError (a closed pipe included) or Interrupted.
+void WriteRawFrame(int fd, const Frame& frame);
 
 /// Switches stdin/stdout to binary mode where the platform distinguishes it.
 void UseBinaryStdio();

@@ -15,9 +15,21 @@
 #endif
 
 namespace runner {
+namespace {
 
-OutputFile::OutputFile(std::string path)
-    : path_(std::move(path)), temporary_(path_ + ".tmp-" + std::to_string(GET_PID())) {}
+// "clip.mp4" -> "clip.tmp-123.mp4": the extension stays last, so ffmpeg still picks the format from it.
+std::string TemporaryName(const std::string& path) {
+    const std::string tag = ".tmp-" + std::to_string(GET_PID());
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash) || dot == slash + 1)
+        return path + tag;
+    return path.substr(0, dot) + tag + path.substr(dot);
+}
+
+}  // namespace
+
+OutputFile::OutputFile(std::string path) : path_(std::move(path)), temporary_(TemporaryName(path_)) {}
 
 OutputFile::~OutputFile() {
     if (!committed_) std::remove(temporary_.c_str());

@@ -1,19 +1,9 @@
 #!/usr/bin/env bash
-# filterhost end to end: PNG and raw frames, --print-config, and the error paths.
-# Usage: cli_test.sh [EMULATOR] FILTERHOST
-set -u
-host=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0 passes=0
-
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name" >&2; failures=$((failures + 1)); fi
-}
-run() { "${host[@]}" "$@"; }
-status() { run "$@" >/dev/null 2>err.txt; echo $?; }
+# filterhost end to end: PNG pictures and sequences, raw frames, --frames, --list, --compare,
+# --print-config, and the error paths.
+# Usage: cli_test.sh [EMULATOR] FILTERHOST   (STAMP_PLUGIN, TEST_LIB from the build)
+# shellcheck source=test_lib.sh
+source "${TEST_LIB:-$(dirname "$0")/test_lib.sh}"
 
 # 40 x 25 frame: 500 pixels of 40, then 500 of 200, in all four bytes.
 frame() { head -c 2000 /dev/zero | tr '\0' '\050'; head -c 2000 /dev/zero | tr '\0' '\310'; }
@@ -51,5 +41,56 @@ check "incomplete frame message" grep -q 'incomplete frame' err.txt
 check "no truncated output" test -z "$(ls part.bgra* 2>/dev/null)"
 check "help" sh -c "$(printf '%q ' "${host[@]}") --help | grep -q 'Examples'"
 
-echo "$passes passed, $failures failed"
-test "$failures" -eq 0
+# PNG sequences both ways: three frames out as seq000.png ..., back in as raw, all bytes kept.
+frames 3 8 6 > three.bgra
+check "raw to png sequence" test "$(status --size 8x6 --alpha three.bgra 'seq%03d.png')" -eq 0
+check "sequence files" test -e seq000.png -a -e seq002.png -a ! -e seq003.png
+check "png sequence to raw" test "$(status 'seq%03d.png' three-back.bgra)" -eq 0
+check "png sequence round trip" cmp -s three.bgra three-back.bgra
+
+# --frames A-B (inclusive, from 0) and the numbers the filters see: the input's own unless
+# --first-frame says otherwise.
+frames 6 8 6 > six.bgra
+run --size 8x6 --frames 2-4 six.bgra part.bgra 2>/dev/null
+check "frames picks 2-4" cmp -s part.bgra <(tail -c +$((2 * 192 + 1)) six.bgra | head -c $((3 * 192)))
+run -p "$STAMP_PLUGIN" --size 8x6 --frames 2-4 six.bgra stamped.bgra 2>/dev/null
+check "frames keep their numbers" test "$(stamps stamped.bgra 8 6)" = "2 3 4"
+run -p "$STAMP_PLUGIN" --size 8x6 --frames 3- --first-frame 100 - - < six.bgra > stamped.bgra 2>/dev/null
+check "first-frame renumbers" test "$(stamps stamped.bgra 8 6)" = "100 101 102"
+check "frames past the end" test "$(status --size 8x6 --frames 9-12 six.bgra none.bgra)" -eq 1
+check "frames past the end message" grep -q '^filterhost: six.bgra: --frames starts at 9, but the input has 6 frames' err.txt
+check "frames backwards" test "$(status --size 8x6 --frames 4-2 six.bgra none.bgra)" -eq 2
+
+# --compare: input and output of one frame side by side; alone it runs up to that frame only.
+cat in.bgra in.bgra > in2.bgra
+check "compare alone" test "$(status -p tonvista --size 40x25 --compare cmp.png --compare-frame 1 in2.bgra)" -eq 0
+run cmp.png cmp.bgra 2>/dev/null
+# Left half: the input (RGB, top byte 0 from the PNG); right half: the stretched output.
+check "compare picture" cmp -s cmp.bgra <(perl -e '
+  my @in = ((40) x 500, (200) x 500); my @out = ((0) x 500, (255) x 500);
+  for my $y (0 .. 24) { for my $x (0 .. 79) {
+    my $v = $x < 40 ? $in[$y * 40 + $x] : $out[$y * 40 + $x - 40]; print pack("C4", $v, $v, $v, 0) } }')
+check "compare with output" test "$(status -p tonvista --size 40x25 --compare cmp2.png in2.bgra out2.bgra)" -eq 0
+check "compare with output files" test -s cmp2.png -a -s out2.bgra
+check "compare frame outside --frames" test "$(status --size 40x25 --frames 0-0 --compare c.png --compare-frame 1 in2.bgra)" -eq 2
+
+# --list: every plug-in of the plugins folder with its filter and script functions.
+run --list > list.txt 2>/dev/null
+check "list status" test $? -eq 0
+check "list names tonvista" grep -q '^Tonvista: Tonvista - ' list.txt
+check "list gives the signature" grep -q '^ *Config(int, int, int, int, int, int, int, int)' list.txt
+
+# Bad input and output: one line naming the file, exit 1, nothing left behind.
+printf 'not a picture' > bad.png
+check "corrupt png" test "$(status -p tonvista bad.png out.png)" -eq 1
+check "corrupt png message" grep -q '^filterhost: bad.png: not a readable PNG' err.txt
+check "unwritable output" test "$(status --size 40x25 in.bgra no-such-folder/out.bgra)" -eq 1
+check "unwritable output message" grep -q '^filterhost: no-such-folder/out.bgra: cannot create' err.txt
+check "quiet" test -z "$(run --quiet --size 40x25 in.bgra quiet.bgra 2>&1)"
+run --size 40x25 in2.bgra summary.bgra 2>err.txt
+check "summary line" grep -q '^filterhost: 2 frames in [0-9.]* s' err.txt
+run --quiet --size 40x25 --progress progress.txt in2.bgra p.bgra
+check "progress file" grep -qx 'progress=end' progress.txt
+check "progress file counts" grep -qx 'frame=2' progress.txt
+
+finish

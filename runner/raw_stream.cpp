@@ -1,0 +1,149 @@
+// Raw BGRA frames: stdin/stdout ("-") or .bgra/.raw files, moved whole frames at a time
+// between the descriptor and the frame's rows.
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstring>
+#include <memory>
+
+#include "runner/frame_io.h"
+#include "runner/media.h"
+#include "runner/output_file.h"
+
+#if defined(_WIN32)
+#include <io.h>
+#else
+#include <unistd.h>
+#endif
+
+namespace runner {
+namespace {
+
+#if defined(_WIN32)
+int OpenFile(const char* path, int flags) { return _open(path, flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE); }
+int CloseFile(int fd) { return _close(fd); }
+long long Seek(int fd, long long offset, int whence) { return _lseeki64(fd, offset, whence); }
+bool RegularFileSize(int fd, long long& size) {
+    struct _stat64 info {};
+    if (_fstat64(fd, &info) != 0 || (info.st_mode & _S_IFMT) != _S_IFREG) return false;
+    size = info.st_size;
+    return true;
+}
+#else
+int OpenFile(const char* path, int flags) { return open(path, flags | O_CLOEXEC, 0666); }
+int CloseFile(int fd) { return close(fd); }
+long long Seek(int fd, long long offset, int whence) { return lseek(fd, offset, whence); }
+bool RegularFileSize(int fd, long long& size) {
+    struct stat info {};
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    size = info.st_size;
+    return true;
+}
+#endif
+
+}  // namespace
+
+namespace {
+
+class RawSource final : public FrameSource {
+public:
+    RawSource(const std::string& path, const SourceOptions& options) : path_(path) {
+        width_ = options.width;
+        height_ = options.height;
+        if (!options.rate.empty()) rate_ = options.rate;
+        if (path == "-") {
+            UseBinaryStdio();
+            fd_ = 0;
+        } else {
+            fd_ = OpenFile(path.c_str(), O_RDONLY);
+            if (fd_ < 0) throw FrameIoError(path + ": " + std::strerror(errno));
+            owned_ = true;
+        }
+        // A regular file (stdin redirected from one too) tells the frame count; an incomplete
+        // last frame is reported when it is reached.
+        long long size = 0;
+        if (RegularFileSize(fd_, size)) {
+            const long long frameBytes = 4LL * width_ * height_;
+            const long long left = size - Seek(fd_, 0, SEEK_CUR);
+            if (left >= 0 && left <= size) {
+                frameCount_ = left / frameBytes;
+                seekable_ = true;
+            }
+        }
+    }
+    ~RawSource() override {
+        if (owned_) CloseFile(fd_);
+    }
+
+    bool Read(Frame& frame) override {
+        try {
+            return ReadRawFrame(fd_, frame);
+        } catch (const FrameIoError& e) {
+            throw FrameIoError(Name() + ": " + e.what());
+        }
+    }
+
+    void Skip(long long count) override {
+        if (!seekable_) return FrameSource::Skip(count);
+        const long long frameBytes = 4LL * width_ * height_;
+        if (Seek(fd_, count * frameBytes, SEEK_CUR) < 0) throw FrameIoError(Name() + ": " + std::strerror(errno));
+    }
+
+private:
+    std::string Name() const { return path_ == "-" ? "stdin" : path_; }
+
+    std::string path_;
+    int fd_ = -1;
+    bool owned_ = false, seekable_ = false;
+};
+
+class RawSink final : public FrameSink {
+public:
+    explicit RawSink(const std::string& path) : path_(path) {
+        if (path == "-") {
+            UseBinaryStdio();
+            fd_ = 1;
+            return;
+        }
+        output_ = std::make_unique<OutputFile>(path);
+        fd_ = OpenFile(output_->temporaryPath().c_str(), O_WRONLY | O_CREAT | O_TRUNC);
+        if (fd_ < 0) throw FrameIoError(path + ": cannot create (" + std::strerror(errno) + ")");
+    }
+    ~RawSink() override {
+        if (output_ && fd_ >= 0) CloseFile(fd_);  // before the temporary file is removed
+    }
+
+    void Write(const Frame& frame) override {
+        try {
+            WriteRawFrame(fd_, frame);
+        } catch (const FrameIoError& e) {
+            throw FrameIoError(Name() + ": " + e.what());
+        }
+    }
+
+    void Finish() override {
+        if (!output_) return;
+        const int fd = fd_;
+        fd_ = -1;
+        if (CloseFile(fd) != 0) throw FrameIoError(Name() + ": write error (" + std::strerror(errno) + ")");
+        output_->Commit();
+    }
+
+private:
+    std::string Name() const { return path_ == "-" ? "stdout" : path_; }
+
+    std::string path_;
+    std::unique_ptr<OutputFile> output_;
+    int fd_ = -1;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> OpenRawSource(const std::string& path, const SourceOptions& options) {
+    return std::make_unique<RawSource>(path, options);
+}
+
+std::unique_ptr<FrameSink> CreateRawSink(const std::string& path) { return std::make_unique<RawSink>(path); }
+
+}  // namespace runner

@@ -1,0 +1,50 @@
+#include "runner/signals.h"
+
+#include <csignal>
+
+#if defined(_WIN32)
+#include <windows.h>
+#endif
+
+namespace runner {
+namespace {
+
+constexpr int kInterruptSignal = 2, kTerminateSignal = 15;  // the POSIX numbers, also on Windows
+volatile std::sig_atomic_t g_stopSignal = 0;
+
+#if defined(_WIN32)
+// Runs on a thread of its own: record the stop; the work notices between frames.
+BOOL WINAPI RecordConsoleStop(DWORD event) {
+    g_stopSignal = event == CTRL_C_EVENT || event == CTRL_BREAK_EVENT ? kInterruptSignal : kTerminateSignal;
+    return TRUE;
+}
+#endif
+
+extern "C" void RecordStop(int signal) {
+    g_stopSignal = signal == SIGINT ? kInterruptSignal : kTerminateSignal;
+}
+
+}  // namespace
+
+void InstallStopSignals() {
+#if defined(_WIN32)
+    SetConsoleCtrlHandler(RecordConsoleStop, TRUE);
+    std::signal(SIGTERM, RecordStop);
+#else
+    // No SA_RESTART: a read or write blocked on a pipe returns EINTR, so the stop is seen at once.
+    struct sigaction action {};
+    action.sa_handler = RecordStop;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, nullptr);
+    sigaction(SIGTERM, &action, nullptr);
+    std::signal(SIGPIPE, SIG_IGN);
+#endif
+}
+
+int StopSignal() { return g_stopSignal; }
+
+void ThrowIfStopped() {
+    if (g_stopSignal != 0) throw Interrupted(g_stopSignal == kInterruptSignal ? "interrupted" : "terminated");
+}
+
+}  // namespace runner

@@ -1,0 +1,22 @@
+// Ctrl-C (SIGINT) and SIGTERM: the handlers only record the signal; the work checks
+// it, unwinds (ending ffmpeg children, removing temporary files) and exits 128 + signal.
+#pragma once
+
+#include <stdexcept>
+
+namespace runner {
+
+class Interrupted : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
+/// Installs the handlers (SetConsoleCtrlHandler on Windows). Also ignores SIGPIPE,
+/// so writing to a closed pipe is a write error we report.
+void InstallStopSignals();
+/// 0, or the number of the signal that asked us to stop (2 for Ctrl-C, 15 for SIGTERM).
+int StopSignal();
+/// Throws Interrupted once a stop was asked for.
+void ThrowIfStopped();
+
+}  // namespace runner

@@ -1,0 +1,44 @@
+#!/usr/bin/env bash
+# SIGINT and SIGTERM midway: exit 130 / 143, ffmpeg ended, no output and no temporary file.
+# Usage: signals_test.sh FILTERHOST
+# shellcheck source=test_lib.sh
+source "${TEST_LIB:-$(dirname "$0")/test_lib.sh}"
+
+frames 200 64 48 > in.bgra
+# interrupt SIGNAL OUTPUT: a slow run into OUTPUT, stopped once a few frames are through.
+interrupt() {
+  local signal=$1 output=$2
+  # The program itself in the background (not a function in a subshell), so the signal reaches it.
+  rm -f progress.txt
+  "${host[@]}" -p "$STAMP_PLUGIN" -c "Config(50)" --size 64x48 --rate 10 --progress progress.txt in.bgra "$output" 2>err.txt &
+  local pid=$! i
+  for ((i = 0; i < 100; i++)); do grep -q '^frame=[1-9]' progress.txt 2>/dev/null && break; sleep 0.1; done
+  kill "-$signal" "$pid"
+  wait "$pid"
+}
+for case in INT:130:out.bgra TERM:143:out.bgra INT:130:out.mp4 TERM:143:out.mkv; do
+  IFS=: read -r signal code output <<<"$case"
+  interrupt "$signal" "$output"
+  check "$signal on $output: status" test $? -eq "$code"
+  check "$signal on $output: message" grep -q "^filterhost: \(interrupted\|terminated\)$" err.txt
+  check "$signal on $output: nothing left" test -z "$(ls out* 2>/dev/null)"
+done
+if command -v ffmpeg >/dev/null; then
+  # No ffmpeg of ours may outlive us (it would still be writing the temporary file).
+  sleep 0.2
+  check "encoder ended" test -z "$(pgrep -f "ffmpeg .*$work" || true)"
+fi
+# A blocked read (a pipe that stays open) ends at once too.
+mkfifo feed
+{ head -c $((64 * 48 * 4 * 3)) in.bgra; exec sleep 30; } > feed &
+feeder=$!
+"${host[@]}" --size 64x48 - blocked.bgra < feed 2>err.txt &
+pid=$!
+sleep 1
+kill -TERM "$pid"
+wait "$pid"
+check "blocked read: status" test $? -eq 143
+check "blocked read: nothing left" test -z "$(ls blocked* 2>/dev/null)"
+kill "$feeder" 2>/dev/null
+
+finish

@@ -1,0 +1,55 @@
+// A test filter: copies the frame and writes the frame number it was given into the top-left
+// pixel, so the command-line tests can see which number each output frame was run with.
+// Config(ms) makes each Run wait that long (a slow filter for the interruption tests).
+#include <chrono>
+#include <cstring>
+#include <thread>
+
+#include "host/filter_module.h"
+
+namespace {
+
+struct StampSettings {
+    int32_t delayMilliseconds;
+};
+
+int FILTER_CDECL Init(host::FilterContext*, const host::HostFunctions*) noexcept { return 0; }
+int FILTER_CDECL StartOrEnd(host::FilterContext*, const host::HostFunctions*) noexcept { return 0; }
+
+int FILTER_CDECL Run(const host::FilterContext* context, const host::HostFunctions*) noexcept {
+    const auto& settings = *static_cast<const StampSettings*>(context->instanceData);
+    const host::FrameBitmap& source = *context->source;
+    const host::FrameBitmap& destination = *context->destination;
+    for (int y = 0; y < source.height; ++y)
+        std::memcpy(reinterpret_cast<char*>(destination.data) + static_cast<ptrdiff_t>(y) * destination.pitch,
+                    reinterpret_cast<const char*>(source.data) + static_cast<ptrdiff_t>(y) * source.pitch,
+                    static_cast<size_t>(source.width) * 4);
+    if (source.width > 0 && source.height > 0)
+        *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(destination.data) +
+                                    static_cast<ptrdiff_t>(destination.height - 1) * destination.pitch) =
+            context->frameState->currentSourceFrame;
+    if (settings.delayMilliseconds > 0)
+        std::this_thread::sleep_for(std::chrono::milliseconds(settings.delayMilliseconds));
+    return 0;
+}
+
+void FILTER_CDECL ScriptConfig(host::ScriptInterpreter*, void* context, host::ScriptArgument* arguments, int) noexcept {
+    static_cast<StampSettings*>(static_cast<host::FilterContext*>(context)->instanceData)->delayMilliseconds =
+        arguments[0].AsInt();
+}
+
+const host::ScriptFunction kScriptFunctions[] = {
+    {&ScriptConfig, "Config", "0i"},
+    {nullptr, nullptr, nullptr},
+};
+host::ScriptObject g_scriptObject{nullptr, kScriptFunctions, nullptr, nullptr};
+
+host::FilterDescriptor g_descriptor{
+    nullptr, nullptr, nullptr, "Frame stamp", "Writes the frame number into the top-left pixel", "tests", nullptr,
+    sizeof(StampSettings), &Init, nullptr, &Run, nullptr, nullptr, nullptr, &StartOrEnd, &StartOrEnd,
+    &g_scriptObject, nullptr, {},
+};
+
+}  // namespace
+
+FILTER_MODULE_ENTRY(g_descriptor, host::kDescriptorSizeV7, host::kInterfaceVersion7)

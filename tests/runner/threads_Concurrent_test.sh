@@ -1,0 +1,25 @@
+#!/usr/bin/env bash
+# --threads: the same bytes, in the same order, for any number of workers.
+# Usage: threads_Concurrent_test.sh [EMULATOR] FILTERHOST
+# shellcheck source=test_lib.sh
+source "${TEST_LIB:-$(dirname "$0")/test_lib.sh}"
+if ((${#threads[@]})); then echo "skipped: threads crash wine on qemu"; exit 77; fi
+
+# Frames that differ, so a frame out of place or run twice shows.
+frames 13 64 48 > in.bgra
+for n in 1 2 3 5; do
+  run -p tonvista -c "Config(10, 10, 80, 0, 0, 5, 0, -5)" -p "$STAMP_PLUGIN" --size 64x48 --threads "$n" - - \
+    < in.bgra > "out$n.bgra" 2>/dev/null
+  check "threads $n status" test $? -eq 0
+done
+for n in 2 3 5; do check "threads $n same bytes as 1" cmp -s out1.bgra "out$n.bgra"; done
+check "frames in order" test "$(stamps out3.bgra 64 48)" = "0 1 2 3 4 5 6 7 8 9 10 11 12"
+# A slow filter on several workers, from a pipe (no frame count known beforehand).
+cat in.bgra | run -p "$STAMP_PLUGIN" -c "Config(20)" --size 64x48 --threads 4 --frames 2-9 - - > slow.bgra 2>/dev/null
+check "slow filter in order" test "$(stamps slow.bgra 64 48)" = "2 3 4 5 6 7 8 9"
+# A failing frame stops the run with the same message whatever the thread count.
+head -c $((64 * 48 * 4 * 5 + 100)) in.bgra | run -p tonvista --size 64x48 --threads 3 - cut.bgra 2>err.txt >/dev/null
+check "incomplete frame with threads" grep -q 'incomplete frame at the end of the input' err.txt
+check "no output after a failure with threads" test -z "$(ls cut.bgra* 2>/dev/null)"
+
+finish
