@@ -19,7 +19,8 @@ while IFS='|' read -r plugin size line; do
   args=(-p "$plugin")
   [ -n "$line" ] && args+=(-c "$line")
   "$native" "${args[@]}" --size "$size" --first-frame 7 - - < "$work/in.bgra" > "$work/native.bgra"
-  wine "$windows" "${args[@]}" --size "$size" --first-frame 7 - - < "$work/in.bgra" > "$work/windows.bgra"
+  # One worker: a second thread crashes wine where it runs on qemu (the bytes are the same for any count).
+  wine "$windows" "${args[@]}" --size "$size" --first-frame 7 --threads 1 - - < "$work/in.bgra" > "$work/windows.bgra"
   cases=$((cases + 1))
   if ! cmp -s "$work/native.bgra" "$work/windows.bgra"; then
     echo "cross check: $plugin $size ${line:-(defaults)}: the builds differ" >&2
