@@ -9,10 +9,6 @@
 namespace tonvista {
 namespace {
 
-const uint32_t* RowAt(const PixelRows& frame, int y) {
-    return reinterpret_cast<const uint32_t*>(frame.data + static_cast<ptrdiff_t>(y) * frame.pitch);
-}
-
 // pixels x share / 1000, in double precision, truncated toward zero; budgets beyond
 // the 32-bit range saturate so the point searches below stay bounded.
 int64_t PixelBudget(uint64_t pixelCount, int32_t share) {
@@ -47,75 +43,10 @@ void FillTable(int64_t darkPoint, double range, uint8_t table[256]) {
 void CountLanes_C(const PixelRows& frame, LaneCounts counts) {
     std::memset(counts, 0, sizeof(LaneCounts));
     for (int y = 0; y < frame.height; ++y) {
-        const uint32_t* row = RowAt(frame, y);
+        const uint32_t* row = frame.Row(y);
         for (int x = 0; x < frame.width; ++x)
             for (int lane = 0; lane < kLanes; ++lane) ++counts[lane][(row[x] >> (8 * lane)) & 0xFF];
     }
-}
-
-namespace {
-
-// Counts each lane separately, two copies per lane: neighbouring pixels often share
-// values, and alternating copies keeps one increment from waiting on the last store.
-void CountEachLane(const PixelRows& frame, LaneCounts counts) {
-    uint32_t partial[2][kLanes][256];
-    std::memset(partial, 0, sizeof(partial));
-    for (int y = 0; y < frame.height; ++y) {
-        const uint32_t* row = RowAt(frame, y);
-        int x = 0;
-        for (; x + 2 <= frame.width; x += 2) {
-            const uint32_t a = row[x], b = row[x + 1];
-            ++partial[0][0][a & 0xFF];
-            ++partial[1][0][b & 0xFF];
-            ++partial[0][1][(a >> 8) & 0xFF];
-            ++partial[1][1][(b >> 8) & 0xFF];
-            ++partial[0][2][(a >> 16) & 0xFF];
-            ++partial[1][2][(b >> 16) & 0xFF];
-            ++partial[0][3][a >> 24];
-            ++partial[1][3][b >> 24];
-        }
-        for (; x < frame.width; ++x)
-            for (int lane = 0; lane < kLanes; ++lane) ++partial[0][lane][(row[x] >> (8 * lane)) & 0xFF];
-    }
-    for (int lane = 0; lane < kLanes; ++lane)
-        for (int v = 0; v < 256; ++v) counts[lane][v] = partial[0][lane][v] + partial[1][lane][v];
-}
-
-#if defined(__x86_64__)
-// Counts blue and green together as one 16-bit value and red and the top byte as
-// another: half the increments of counting lane by lane. The lane counts are the
-// row and column sums of the pair tables. 512 KiB of stack, so 64-bit builds only.
-void CountLanePairs(const PixelRows& frame, LaneCounts counts) {
-    uint32_t low[65536], high[65536];
-    std::memset(low, 0, sizeof(low));
-    std::memset(high, 0, sizeof(high));
-    for (int y = 0; y < frame.height; ++y) {
-        const uint32_t* row = RowAt(frame, y);
-        for (int x = 0; x < frame.width; ++x) {
-            ++low[row[x] & 0xFFFF];
-            ++high[row[x] >> 16];
-        }
-    }
-    std::memset(counts, 0, sizeof(LaneCounts));
-    for (int upper = 0; upper < 256; ++upper)
-        for (int lower = 0; lower < 256; ++lower) {
-            const uint32_t a = low[upper << 8 | lower], b = high[upper << 8 | lower];
-            counts[0][lower] += a;
-            counts[1][upper] += a;
-            counts[2][lower] += b;
-            counts[3][upper] += b;
-        }
-}
-#endif
-
-}  // namespace
-
-void CountLanes(const PixelRows& frame, LaneCounts counts) {
-#if defined(__x86_64__)
-    // The pair tables cost two 256 KiB clears and sums: worth it from about that many pixels.
-    if (static_cast<int64_t>(frame.width) * frame.height >= 65536) return CountLanePairs(frame, counts);
-#endif
-    CountEachLane(frame, counts);
 }
 
 bool BuildLevelTables(const LaneCounts counts, uint64_t pixelCount, const LevelSettings& settings,
@@ -155,29 +86,61 @@ void MapRow_C(const uint32_t* source, uint32_t* destination, int width, const La
     }
 }
 
-MapRowFunction BestMapRow() {
-#if defined(FILTERS_HAVE_AVX512)
-    if (platform::CpuAtLeast(platform::CpuLevel::kAvx512) && platform::CpuHasAvx512Vbmi()) return MapRow_AVX512VBMI;
+void MapFrame_C(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch, const LaneTables tables) {
+    for (int y = 0; y < source.height; ++y)
+        MapRow_C(source.Row(y), reinterpret_cast<uint32_t*>(destination + static_cast<ptrdiff_t>(y) * destinationPitch),
+                 source.width, tables);
+}
+
+namespace {
+
+constexpr LevelKernels kPlainKernels{"plain", CountLanes_C, MapFrame_C};
+#if defined(FILTERS_HAVE_SSE2)
+#if defined(__x86_64__)
+constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, MapFrame_SSE2};
+#else
+constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, MapFrame_C};
 #endif
-    return MapRow_C;
+#endif
+#if defined(FILTERS_HAVE_AVX512)
+constexpr LevelKernels kAvx512Kernels{"avx512", CountLanes_AVX512, MapFrame_AVX512VBMI};
+#endif
+
+}  // namespace
+
+const LevelKernels& LevelKernelsFor(platform::CpuLevel level) {
+    const platform::CpuLevel machine = platform::DetectCpuLevel();
+    if (static_cast<int>(machine) < static_cast<int>(level)) level = machine;
+#if defined(FILTERS_HAVE_AVX512)
+    // The byte permutes and the bit extract come on top of the AVX-512 level.
+    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
+    if (level == platform::CpuLevel::kAvx512 && vbmi) return kAvx512Kernels;
+#endif
+#if defined(FILTERS_HAVE_SSE2)
+    // No AVX2 kernels: table lookups with 32-byte shuffles measured slower than the pair tables.
+    if (level >= platform::CpuLevel::kSse2) return kSse2Kernels;
+#endif
+    return kPlainKernels;
+}
+
+const LevelKernels& BestLevelKernels() {
+    static const LevelKernels& best = LevelKernelsFor(platform::ActiveCpuLevel());
+    return best;
 }
 
 void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
-                   const LevelSettings& settings, MapRowFunction mapRow) {
+                   const LevelSettings& settings, const LevelKernels* kernels) {
     if (source.width <= 0 || source.height <= 0) return;
-    if (mapRow == nullptr) mapRow = BestMapRow();
+    const LevelKernels& use = kernels != nullptr ? *kernels : BestLevelKernels();
     LaneCounts counts;
-    CountLanes(source, counts);
+    use.count(source, counts);
     LaneTables tables;
     const uint64_t pixelCount = static_cast<uint64_t>(source.width) * static_cast<uint64_t>(source.height);
-    const bool correct = BuildLevelTables(counts, pixelCount, settings, tables);
+    if (BuildLevelTables(counts, pixelCount, settings, tables)) return use.map(source, destination, destinationPitch, tables);
     for (int y = 0; y < source.height; ++y) {
-        const uint32_t* in = RowAt(source, y);
-        auto* out = reinterpret_cast<uint32_t*>(destination + static_cast<ptrdiff_t>(y) * destinationPitch);
-        if (correct)
-            mapRow(in, out, source.width, tables);
-        else if (in != out)
-            std::memmove(out, in, static_cast<size_t>(source.width) * 4);
+        const uint8_t* in = source.data + static_cast<ptrdiff_t>(y) * source.pitch;
+        uint8_t* out = destination + static_cast<ptrdiff_t>(y) * destinationPitch;
+        if (in != out) std::memmove(out, in, static_cast<size_t>(source.width) * 4);
     }
 }
 

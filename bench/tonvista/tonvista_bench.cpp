@@ -1,4 +1,7 @@
-// Tonvista's Run at 1920x1080 per mapping path, and a memcpy of the same frame.
+// Tonvista's Run at 1920x1080 for each kernel set, its counting pass alone, and a memcpy
+// of the same frame into the same destination (both warm), for a ratio that holds on a
+// noisy machine. Two frames: a smooth picture with light noise, and full noise (the pair
+// tables then miss the first-level cache).
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -11,18 +14,32 @@ namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
 
-const std::vector<uint32_t>& Frame() {
-    static const std::vector<uint32_t> frame = [] {
-        std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
-        std::mt19937 random(3);
-        for (int y = 0; y < kHeight; ++y)
-            for (int x = 0; x < kWidth; ++x) {
-                const uint32_t base = 60 + (x + y) % 120, noise = random() % 8;
-                pixels[static_cast<size_t>(y) * kWidth + x] = 0xFF000000u | (base + noise) * 0x010101u;
-            }
-        return pixels;
-    }();
-    return frame;
+enum Picture { kSmooth = 0, kNoise = 1 };
+
+std::vector<uint32_t> MakeFrame(int picture) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(kWidth) * kHeight);
+    std::mt19937 random(3);
+    for (int y = 0; y < kHeight; ++y)
+        for (int x = 0; x < kWidth; ++x) {
+            const uint32_t base = 60 + (x + y) % 120, noise = random() % 8;
+            pixels[static_cast<size_t>(y) * kWidth + x] =
+                0xFF000000u | (picture == kSmooth ? (base + noise) * 0x010101u : random() & 0xFFFFFF);
+        }
+    return pixels;
+}
+
+const std::vector<uint32_t>& Frame(int picture) {
+    static const std::vector<uint32_t> frames[2] = {MakeFrame(kSmooth), MakeFrame(kNoise)};
+    return frames[picture];
+}
+
+tonvista::PixelRows Rows(int picture) {
+    return {reinterpret_cast<const uint8_t*>(Frame(picture).data()), kWidth, kHeight, kWidth * 4};
+}
+
+std::vector<uint32_t>& Destination() {
+    static std::vector<uint32_t> out(static_cast<size_t>(kWidth) * kHeight);
+    return out;
 }
 
 void Report(benchmark::State& state) {
@@ -32,31 +49,33 @@ void Report(benchmark::State& state) {
 }
 
 void Memcpy(benchmark::State& state) {
-    std::vector<uint32_t> out(Frame().size());
+    const std::vector<uint32_t>& frame = Frame(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        std::memcpy(out.data(), Frame().data(), Frame().size() * 4);
-        benchmark::DoNotOptimize(out.data());
+        std::memcpy(Destination().data(), frame.data(), frame.size() * 4);
+        benchmark::ClobberMemory();
     }
     Report(state);
 }
 
-void Run(benchmark::State& state, tonvista::MapRowFunction mapRow) {
-    std::vector<uint32_t> out(Frame().size());
-    const tonvista::PixelRows rows{reinterpret_cast<const uint8_t*>(Frame().data()), kWidth, kHeight, kWidth * 4};
+void Run(benchmark::State& state, platform::CpuLevel level) {
+    const tonvista::LevelKernels& kernels = tonvista::LevelKernelsFor(level);
+    state.SetLabel(kernels.name);
+    const tonvista::PixelRows rows = Rows(static_cast<int>(state.range(0)));
     for (auto _ : state) {
-        tonvista::CorrectLevels(rows, reinterpret_cast<uint8_t*>(out.data()), kWidth * 4, {20, 20, 50, 0, 0, 0, 0, 0},
-                                mapRow);
-        benchmark::DoNotOptimize(out.data());
+        tonvista::CorrectLevels(rows, reinterpret_cast<uint8_t*>(Destination().data()), kWidth * 4,
+                                {20, 20, 50, 0, 0, 0, 0, 0}, &kernels);
+        benchmark::ClobberMemory();
     }
     Report(state);
 }
 
-// The counting pass alone, the larger share of Run.
-void Count(benchmark::State& state) {
-    const tonvista::PixelRows rows{reinterpret_cast<const uint8_t*>(Frame().data()), kWidth, kHeight, kWidth * 4};
+void Count(benchmark::State& state, platform::CpuLevel level) {
+    const tonvista::LevelKernels& kernels = tonvista::LevelKernelsFor(level);
+    state.SetLabel(kernels.name);
+    const tonvista::PixelRows rows = Rows(static_cast<int>(state.range(0)));
     tonvista::LaneCounts counts;
     for (auto _ : state) {
-        tonvista::CountLanes(rows, counts);
+        kernels.count(rows, counts);
         benchmark::DoNotOptimize(counts);
     }
     Report(state);
@@ -64,8 +83,13 @@ void Count(benchmark::State& state) {
 
 }  // namespace
 
-BENCHMARK(Count)->Unit(benchmark::kMillisecond);
-BENCHMARK(Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, plain, tonvista::MapRow_C)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, best, tonvista::BestMapRow())->Unit(benchmark::kMillisecond);
+BENCHMARK(Memcpy)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Count, plain, platform::CpuLevel::kPlain)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Count, sse2, platform::CpuLevel::kSse2)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Count, avx2, platform::CpuLevel::kAvx2)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Count, avx512, platform::CpuLevel::kAvx512)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, plain, platform::CpuLevel::kPlain)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, sse2, platform::CpuLevel::kSse2)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, avx2, platform::CpuLevel::kAvx2)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(Run, avx512, platform::CpuLevel::kAvx512)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
 BENCHMARK_MAIN();

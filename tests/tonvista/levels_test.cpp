@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -22,10 +24,9 @@ struct Picture {
     PixelRows Rows() const {
         return {reinterpret_cast<const uint8_t*>(pixels.data()), width, height, static_cast<ptrdiff_t>(width) * 4};
     }
-    std::vector<uint32_t> Corrected(const LevelSettings& settings, MapRowFunction mapRow = nullptr) const {
+    std::vector<uint32_t> Corrected(const LevelSettings& settings) const {
         std::vector<uint32_t> out(pixels.size() + 1, 0xDEADBEEF);
-        CorrectLevels(Rows(), reinterpret_cast<uint8_t*>(out.data()), static_cast<ptrdiff_t>(width) * 4, settings,
-                      mapRow);
+        CorrectLevels(Rows(), reinterpret_cast<uint8_t*>(out.data()), static_cast<ptrdiff_t>(width) * 4, settings);
         EXPECT_EQ(out.back(), 0xDEADBEEFu) << "wrote past the frame";
         out.pop_back();
         return out;
@@ -214,35 +215,136 @@ TEST(TonvistaLevels, InPlaceAndRepeatable) {
     EXPECT_EQ(p.pixels, expected);
 }
 
-TEST(TonvistaLevels, FastPathsMatchTheReference) {
-    std::mt19937 random(1234);
-    std::vector<MapRowFunction> mappers = {BestMapRow()};
-#if defined(FILTERS_HAVE_AVX512)
-    if (__builtin_cpu_supports("avx512vbmi")) mappers.push_back(MapRow_AVX512VBMI);
+// Every kernel set this machine runs besides the plain reference, each once.
+std::vector<const LevelKernels*> FastKernels() {
+    const LevelKernels* plain = &LevelKernelsFor(platform::CpuLevel::kPlain);
+    std::vector<const LevelKernels*> sets;
+    for (platform::CpuLevel level : {platform::CpuLevel::kSse2, platform::CpuLevel::kAvx2, platform::CpuLevel::kAvx512}) {
+        const LevelKernels* kernels = &LevelKernelsFor(level);
+        if (kernels != plain && std::find(sets.begin(), sets.end(), kernels) == sets.end()) sets.push_back(kernels);
+    }
+    return sets;
+}
+
+// A frame inside a larger buffer: rows `pitch` pixels apart, the gaps poisoned.
+struct GappedFrame {
+    int width, height, pitch;
+    std::vector<uint32_t> buffer;
+
+    PixelRows Rows() const {
+        return {reinterpret_cast<const uint8_t*>(buffer.data()), width, height, static_cast<ptrdiff_t>(pitch) * 4};
+    }
+};
+
+enum class Content { kNoise, kLowContrastConstantTop, kSomeRowsVaryTheTop, kFewValues };
+
+GappedFrame RandomFrame(std::mt19937& random, int width, int height, int gap, Content content) {
+    GappedFrame f{width, height, width + gap, std::vector<uint32_t>(static_cast<size_t>(width + gap) * height)};
+    std::uniform_int_distribution<int> mid(50, 200);
+    const uint32_t top = static_cast<uint32_t>(random()) << 24;
+    for (int y = 0; y < height; ++y) {
+        const bool rowVaries = content == Content::kSomeRowsVaryTheTop && random() % 3 == 0;
+        for (int x = 0; x < f.pitch; ++x) {
+            uint32_t& p = f.buffer[static_cast<size_t>(y) * f.pitch + x];
+            if (x >= width) {
+                p = 0xFFFFFFFFu;  // padding: never counted, never written
+                continue;
+            }
+            switch (content) {
+                case Content::kNoise: p = static_cast<uint32_t>(random()); break;
+                case Content::kFewValues: p = (static_cast<uint32_t>(random()) & 0x03030303u) * 0x15u + 0x30303030u; break;
+                default:
+                    p = top | static_cast<uint32_t>(mid(random)) | static_cast<uint32_t>(mid(random)) << 8 |
+                        static_cast<uint32_t>(mid(random)) << 16;
+                    // One pixel with another top byte, anywhere in the row, including its last.
+                    if (rowVaries && x == static_cast<int>(random() % width)) p ^= 0x01000000u << (random() % 8);
+            }
+        }
+    }
+    return f;
+}
+
+TEST(TonvistaLevels, FastKernelsMatchTheReference) {
+    const std::vector<const LevelKernels*> kernels = FastKernels();
+#if defined(__i386__) || defined(__x86_64__)
+    ASSERT_FALSE(kernels.empty()) << "no faster kernels on this machine";
 #endif
-    for (int round = 0; round < 40; ++round) {
-        // Mostly small frames; every tenth one large enough for the paired count.
-        const bool large = round % 10 == 9;
+    const LevelKernels& plain = LevelKernelsFor(platform::CpuLevel::kPlain);
+    const uint32_t seed = 20240611;
+    std::mt19937 random(seed);
+    for (int round = 0; round < 48; ++round) {
+        // Mostly small frames; every fourth one large enough for the pair tables.
+        const bool large = round % 4 == 3;
         const int width = 1 + static_cast<int>(random() % 70) + (large ? 300 : 0);
         const int height = 1 + static_cast<int>(random() % 9) + (large ? 250 : 0);
-        const int pitchPixels = width + static_cast<int>(random() % 3);
-        std::vector<uint32_t> pixels(static_cast<size_t>(pitchPixels) * height);
-        for (uint32_t& v : pixels) v = static_cast<uint32_t>(random());
-        const PixelRows rows{reinterpret_cast<const uint8_t*>(pixels.data()), width, height, pitchPixels * 4};
-        LaneCounts plain, fast;
-        CountLanes_C(rows, plain);
-        CountLanes(rows, fast);
-        ASSERT_EQ(std::memcmp(plain, fast, sizeof(plain)), 0);
-        LaneTables tables;
-        for (auto& lane : tables)
-            for (uint8_t& entry : lane) entry = static_cast<uint8_t>(random());
-        std::vector<uint32_t> expected(pixels.size()), actual(pixels.size() + 1);
-        MapRow_C(pixels.data(), expected.data(), static_cast<int>(pixels.size()), tables);
-        for (MapRowFunction mapper : mappers) {
-            actual.back() = 0x5A5A5A5A;
-            mapper(pixels.data(), actual.data(), static_cast<int>(pixels.size()), tables);
-            ASSERT_EQ(std::vector<uint32_t>(actual.begin(), actual.end() - 1), expected) << "width " << width;
-            ASSERT_EQ(actual.back(), 0x5A5A5A5Au) << "wrote past the row";
+        const int sourceGap = static_cast<int>(random() % 3), destinationGap = static_cast<int>(random() % 3);
+        const Content content = static_cast<Content>(round % 4);
+        const GappedFrame source = RandomFrame(random, width, height, sourceGap, content);
+        LevelSettings settings = kDefaults;
+        if (round % 3 != 0) {
+            auto pick = [&](int low, int high) { return low + static_cast<int32_t>(random() % (high - low + 1)); };
+            settings = {pick(0, 100), pick(0, 100), pick(0, 100), pick(-50, 50), pick(-50, 50),
+                        pick(-50, 50), pick(-50, 50), pick(-50, 50)};
+        }
+        SCOPED_TRACE(testing::Message() << "seed " << seed << " round " << round << " " << width << "x" << height
+                                        << " gaps " << sourceGap << "," << destinationGap);
+
+        LaneCounts expectedCounts;
+        CountLanes_C(source.Rows(), expectedCounts);
+        const int destinationPitch = width + destinationGap;
+        std::vector<uint32_t> expected(static_cast<size_t>(destinationPitch) * height, 0xA5A5A5A5u);
+        CorrectLevels(source.Rows(), reinterpret_cast<uint8_t*>(expected.data()), destinationPitch * 4, settings, &plain);
+        for (const LevelKernels* fast : kernels) {
+            SCOPED_TRACE(fast->name);
+            LaneCounts counts;
+            fast->count(source.Rows(), counts);
+            for (int lane = 0; lane < kLanes; ++lane)
+                for (int v = 0; v < 256; ++v)
+                    ASSERT_EQ(counts[lane][v], expectedCounts[lane][v]) << "lane " << lane << " value " << v;
+            std::vector<uint32_t> actual(expected.size(), 0xA5A5A5A5u);
+            CorrectLevels(source.Rows(), reinterpret_cast<uint8_t*>(actual.data()), destinationPitch * 4, settings,
+                          fast);
+            ASSERT_EQ(actual, expected);
+            // In place: the source's own rows receive the same pixels, the gaps stay as they were.
+            GappedFrame inPlace = source;
+            CorrectLevels(inPlace.Rows(), reinterpret_cast<uint8_t*>(inPlace.buffer.data()), inPlace.pitch * 4, settings,
+                          fast);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < inPlace.pitch; ++x)
+                    ASSERT_EQ(inPlace.buffer[static_cast<size_t>(y) * inPlace.pitch + x],
+                              x < width ? expected[static_cast<size_t>(y) * destinationPitch + x] : 0xFFFFFFFFu)
+                        << "x " << x << " y " << y;
+        }
+    }
+}
+
+// The level tables are ramps; arbitrary tables show a byte taken from the wrong lane or pixel.
+TEST(TonvistaLevels, FastMappingMatchesTheReferenceOnAnyTables) {
+    std::mt19937 random(77);
+    LaneTables tables;
+    for (auto& lane : tables)
+        for (uint8_t& entry : lane) entry = static_cast<uint8_t>(random());
+    std::vector<MapRowFunction> rowMappers;
+#if defined(FILTERS_HAVE_AVX512)
+    if (std::string(LevelKernelsFor(platform::CpuLevel::kAvx512).name) == "avx512") rowMappers.push_back(MapRow_AVX512VBMI);
+#endif
+    // Every tail length of the 64-pixel blocks, from an odd start, against the end of the buffer.
+    for (MapRowFunction mapRow : rowMappers)
+        for (int width = 1; width <= 130; ++width) {
+            std::vector<uint32_t> source(static_cast<size_t>(width) + 1), expected(width), actual(width);
+            for (uint32_t& p : source) p = static_cast<uint32_t>(random());
+            MapRow_C(source.data() + 1, expected.data(), width, tables);
+            mapRow(source.data() + 1, actual.data(), width, tables);
+            ASSERT_EQ(actual, expected) << "width " << width;
+        }
+    for (const LevelKernels* fast : FastKernels()) {
+        SCOPED_TRACE(fast->name);
+        for (const auto& [width, height] : {std::pair{67, 3}, std::pair{513, 131}}) {
+            const GappedFrame source = RandomFrame(random, width, height, 1, Content::kNoise);
+            std::vector<uint32_t> expected(source.buffer.size(), 0x5A5A5A5Au), actual = expected;
+            MapFrame_C(source.Rows(), reinterpret_cast<uint8_t*>(expected.data()), source.pitch * 4, tables);
+            fast->map(source.Rows(), reinterpret_cast<uint8_t*>(actual.data()), source.pitch * 4, tables);
+            ASSERT_EQ(actual, expected) << width << "x" << height;
         }
     }
 }

@@ -85,7 +85,7 @@ TEST_F(TonvistaPlugin, RunCorrectsTheFrameTheHostGives) {
     runner::Frame expected(37, 21);
     tonvista::CorrectLevels({reinterpret_cast<const uint8_t*>(source.bitmap().data), 37, 21, source.pitch()},
                             reinterpret_cast<uint8_t*>(expected.bitmap().data), expected.pitch(),
-                            {10, 30, 70, 2, -3, 5, 0, -5}, tonvista::MapRow_C);
+                            {10, 30, 70, 2, -3, 5, 0, -5}, &tonvista::LevelKernelsFor(platform::CpuLevel::kPlain));
     EXPECT_EQ(destination.TopDown(), expected.TopDown());
     EXPECT_NE(destination.TopDown(), source.TopDown());
 }
