@@ -17,7 +17,11 @@
 namespace runner {
 namespace {
 
+#if defined(_WIN32)
+const char* const kMissingHint = " (video files need ffmpeg.exe and ffprobe.exe in a folder on PATH)";
+#else
 const char* const kMissingHint = " (video files need the ffmpeg program: apt-get install ffmpeg)";
+#endif
 
 // Starts ffmpeg or ffprobe for the video `path`; a failure to start names the file.
 std::unique_ptr<ChildProcess> StartTool(const std::string& path, const std::vector<std::string>& arguments,

@@ -86,6 +86,12 @@ check "corrupt png" test "$(status -p tonvista bad.png out.png)" -eq 1
 check "corrupt png message" grep -q '^filterhost: bad.png: not a readable PNG' err.txt
 check "unwritable output" test "$(status --size 40x25 in.bgra no-such-folder/out.bgra)" -eq 1
 check "unwritable output message" grep -q '^filterhost: no-such-folder/out.bgra: cannot create' err.txt
+if ((emulated)); then
+  # The Windows build starts ffmpeg.exe / ffprobe.exe; wine has none: a clear message, no crash.
+  printf 'video' > clip.mkv
+  check "video without ffmpeg.exe" test "$(status clip.mkv out.bgra)" -eq 1
+  check "video without ffmpeg.exe message" grep -q '^filterhost: clip.mkv: ffprobe not found on PATH' err.txt
+fi
 check "quiet" test -z "$(run --quiet --size 40x25 in.bgra quiet.bgra 2>&1)"
 run --size 40x25 in2.bgra summary.bgra 2>err.txt
 check "summary line" grep -q '^filterhost: 2 frames in [0-9.]* s' err.txt
