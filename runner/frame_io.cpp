@@ -90,21 +90,26 @@ size_t TransferFrame(int fd, const Frame& frame, bool reading) {
     const size_t rows = static_cast<size_t>(frame.height());
     size_t moved = 0;
 #if defined(_WIN32)
-    // The CRT has no readv: one call per row, still straight into the frame.
-    for (size_t y = 0; y < rows; ++y) {
-        char* row = reinterpret_cast<char*>(const_cast<uint32_t*>(frame.Row(static_cast<int>(y))));
-        for (size_t done = 0; done < rowBytes;) {
-            const unsigned part = static_cast<unsigned>(std::min<size_t>(rowBytes - done, 1u << 30));
-            const int got = reading ? _read(fd, row + done, part) : _write(fd, row + done, part);
-            if (got < 0) {
-                ThrowIfStopped();
-                throw FrameIoError(std::string(reading ? "read error: " : "write error: ") + std::strerror(errno));
-            }
-            if (got == 0) return moved;
-            done += static_cast<size_t>(got);
-            moved += static_cast<size_t>(got);
+    // The C runtime has no readv: whole frames through one reused buffer, one flip copy.
+    thread_local std::vector<char> staging;
+    const size_t frameBytes = rowBytes * rows;
+    staging.resize(frameBytes);
+    if (!reading)
+        for (size_t y = 0; y < rows; ++y)
+            std::memcpy(staging.data() + y * rowBytes, frame.Row(static_cast<int>(y)), rowBytes);
+    while (moved < frameBytes) {
+        const unsigned part = static_cast<unsigned>(std::min<size_t>(frameBytes - moved, 1u << 30));
+        const int got = reading ? _read(fd, staging.data() + moved, part) : _write(fd, staging.data() + moved, part);
+        if (got < 0) {
+            ThrowIfStopped();
+            throw FrameIoError(std::string(reading ? "read error: " : "write error: ") + std::strerror(errno));
         }
+        if (got == 0) break;
+        moved += static_cast<size_t>(got);
     }
+    if (reading && moved == frameBytes)
+        for (size_t y = 0; y < rows; ++y)
+            std::memcpy(const_cast<uint32_t*>(frame.Row(static_cast<int>(y))), staging.data() + y * rowBytes, rowBytes);
 #else
     // One readv / writev per IOV_MAX rows; the kernel copies between the pipe or file and the rows.
     thread_local std::vector<iovec> parts;
