@@ -4,8 +4,11 @@
 // tables then miss the first-level cache).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstring>
 #include <random>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "tonvista/levels.h"
@@ -81,15 +84,26 @@ void Count(benchmark::State& state, platform::CpuLevel level) {
     Report(state);
 }
 
+// With --benchmark_repetitions=N, the fastest repetition: the least disturbed by other load.
+double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
+
+void Register(benchmark::internal::Benchmark* b) {
+    b->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond)->ComputeStatistics("min", Fastest);
+}
+
 }  // namespace
 
-BENCHMARK(Memcpy)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Count, plain, platform::CpuLevel::kPlain)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Count, sse2, platform::CpuLevel::kSse2)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Count, avx2, platform::CpuLevel::kAvx2)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Count, avx512, platform::CpuLevel::kAvx512)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, plain, platform::CpuLevel::kPlain)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, sse2, platform::CpuLevel::kSse2)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, avx2, platform::CpuLevel::kAvx2)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_CAPTURE(Run, avx512, platform::CpuLevel::kAvx512)->Arg(kSmooth)->Arg(kNoise)->Unit(benchmark::kMillisecond);
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    Register(benchmark::RegisterBenchmark("Memcpy", Memcpy));
+    const std::pair<const char*, platform::CpuLevel> levels[] = {{"plain", platform::CpuLevel::kPlain},
+                                                                  {"sse2", platform::CpuLevel::kSse2},
+                                                                  {"avx2", platform::CpuLevel::kAvx2},
+                                                                  {"avx512", platform::CpuLevel::kAvx512}};
+    for (const auto& [name, level] : levels)
+        Register(benchmark::RegisterBenchmark((std::string("Count/") + name).c_str(), Count, level));
+    for (const auto& [name, level] : levels)
+        Register(benchmark::RegisterBenchmark((std::string("Run/") + name).c_str(), Run, level));
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}
