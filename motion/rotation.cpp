@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "motion/rotation_kernels.h"
+#include "motion/working_memory.h"
 #include "motion/scaler/kernels.h"
 
 namespace motion {
@@ -237,7 +238,7 @@ int PlanRotation(RotationState& state, int32_t width, int32_t height) {
     if (width < 1 || height < 1) return 1;
 
     const uint64_t spanBytes = static_cast<uint64_t>(height) * sizeof(RowSpan);
-    state.spans = static_cast<RowSpan*>(motion::detail::AllocateBytes(spanBytes));
+    state.spans = static_cast<RowSpan*>(detail::AllocateWorking(spanBytes));
     if (state.spans == nullptr) return 1;
     std::memset(state.spans, 0, static_cast<size_t>(spanBytes));
 
@@ -252,45 +253,58 @@ int PlanRotation(RotationState& state, int32_t width, int32_t height) {
         y += cs;
     }
 
-    state.weights = static_cast<int16_t*>(motion::detail::AllocateBytes(4096));
+    state.weights = static_cast<int16_t*>(detail::AllocateWorking(4096));
     if (state.weights == nullptr) return 1;
     BuildCubicWeights(state.weights, -0.75, true);
     return 0;
 }
 
-void RenderRotation(const RotationState& state, const host::FrameBitmap& destination,
-                    const host::FrameBitmap& source) {
-    const int32_t width = destination.width, height = destination.height;
+void RenderRotationRegion(const RotationState& state, const host::FrameBitmap& destination,
+                          const host::FrameBitmap& source, int32_t left, int32_t bottom) {
+    const int32_t width = source.width;  // the rotated square has the source's size
+    const int32_t right = left + destination.width;
     const uint32_t fill = FillPixel(state.fillColour);
     const uint8_t* src = reinterpret_cast<const uint8_t*>(source.data);
     const ptrdiff_t pitch = source.pitch;
     const InteriorRunFunction interiorRun = g_interiorRun;
-    uint8_t* row = reinterpret_cast<uint8_t*>(destination.data);
-    for (int32_t j = 0; j < height; ++j) {
-        const RowSpan& span = state.spans[j];
-        uint32_t* out = reinterpret_cast<uint32_t*>(row);
-        const int32_t interior = width - span.leadFill - span.leadEdge - span.trailEdge - span.trailFill;
-        int64_t x = span.sourceX, y = span.sourceY;
-        int32_t i = 0;
-        for (int32_t k = 0; k < span.leadFill; ++k) out[i++] = fill;
-        for (int32_t k = 0; k < span.leadEdge; ++k, x += state.cosStep, y += state.sinStep)
-            out[i++] = EdgeSample(src, pitch, source.width, source.height, x, y, fill);
-        if (interior > 0) {
-            interiorRun(src, pitch, x, y, state.cosStep, state.sinStep, interior, state.weights, out + i);
-            i += interior;
-            x += interior * state.cosStep;
-            y += interior * state.sinStep;
+    const int64_t cs = state.cosStep, ss = state.sinStep;
+    for (int32_t j = 0; j < destination.height; ++j) {
+        const RowSpan& span = state.spans[bottom + j];
+        uint32_t* out = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(destination.data) +
+                                                    static_cast<ptrdiff_t>(j) * destination.pitch) - left;
+        // Columns where the row's parts end: fill, lead edge, interior, trail edge, fill.
+        const int32_t ends[5] = {span.leadFill, span.leadFill + span.leadEdge,
+                                 width - span.trailEdge - span.trailFill, width - span.trailFill, width};
+        int32_t begin = 0;
+        for (int part = 0; part < 5; ++part) {
+            const int32_t from = std::max(begin, left), to = std::min(ends[part], right);
+            begin = ends[part];
+            if (from >= to) continue;
+            if (part == 0 || part == 4) {
+                for (int32_t i = from; i < to; ++i) out[i] = fill;
+                continue;
+            }
+            // Every position is the span's start plus a whole number of steps (exact).
+            int64_t x = span.sourceX + (from - span.leadFill) * cs;
+            int64_t y = span.sourceY + (from - span.leadFill) * ss;
+            if (part == 2) {
+                interiorRun(src, pitch, x, y, cs, ss, to - from, state.weights, out + from);
+                continue;
+            }
+            for (int32_t i = from; i < to; ++i, x += cs, y += ss)
+                out[i] = EdgeSample(src, pitch, source.width, source.height, x, y, fill);
         }
-        for (int32_t k = 0; k < span.trailEdge; ++k, x += state.cosStep, y += state.sinStep)
-            out[i++] = EdgeSample(src, pitch, source.width, source.height, x, y, fill);
-        for (int32_t k = 0; k < span.trailFill; ++k) out[i++] = fill;
-        row += 4 * static_cast<ptrdiff_t>(width) + destination.modulo;
     }
 }
 
+void RenderRotation(const RotationState& state, const host::FrameBitmap& destination,
+                    const host::FrameBitmap& source) {
+    RenderRotationRegion(state, destination, source, 0, 0);
+}
+
 int ReleaseRotation(RotationState& state) {
-    motion::detail::FreeBytes(state.spans);
-    motion::detail::FreeBytes(state.weights);
+    detail::FreeWorking(state.spans);
+    detail::FreeWorking(state.weights);
     state.spans = nullptr;
     state.weights = nullptr;
     return 0;

@@ -48,6 +48,12 @@ int PlanRotation(RotationState& state, int32_t width, int32_t height);
 void RenderRotation(const RotationState& state, const host::FrameBitmap& destination,
                     const host::FrameBitmap& source);
 
+/// Writes the destination.width × destination.height pixels of the rotated square
+/// (the source's size) that start at column `left` and memory row `bottom`, as
+/// RenderRotation would write them; the destination rows lie `pitch` bytes apart.
+void RenderRotationRegion(const RotationState& state, const host::FrameBitmap& destination,
+                          const host::FrameBitmap& source, int32_t left, int32_t bottom);
+
 /// Frees both tables and empties the pointers; returns 0.
 int ReleaseRotation(RotationState& state);
 
