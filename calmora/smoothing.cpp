@@ -110,6 +110,11 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
             const int16_t* planes = slot(low + i);
             rows[i] = PlaneRow{{planes, planes + planeLength, planes + 2 * planeLength}};
         }
+        if (widened < height) {
+            // The next row to widen streams in from memory while this row is computed.
+            const auto* next = reinterpret_cast<const char*>(SourceRow(source, sourcePitch, widened));
+            for (size_t offset = 0; offset < rowBytes; offset += 64) __builtin_prefetch(next + offset);
+        }
         const uint32_t* in = SourceRow(source, sourcePitch, y);
         uint32_t* out = DestinationRow(destination, destinationPitch, y);
         if (threeByThree) {

@@ -32,9 +32,16 @@ inline __attribute__((always_inline)) void Accumulate(const int16_t* const* neig
 
 /// Output pixels x0 .. x0 + count - 1 of one row; the last vector overlaps the one
 /// before it when count is not a whole number of vectors (same values written twice).
-template <class V, int R, bool PerChannel>
-void SmoothSpan(const PlaneRow* rows, int rowCount, int centreRow, const uint32_t* source, int x0, int count,
-                uint32_t* destination, const KernelParameters& k) {
+/// Full: the window has all its 2R + 1 rows (every row but the first and last R of a
+/// frame), so the row loop unrolls with the centre row known at compile time.
+template <class V, int R, bool PerChannel, bool Full>
+inline __attribute__((always_inline)) void SmoothSpanRows(const PlaneRow* rows, int rowCount, int centreRow,
+                                                          const uint32_t* source, int x0, int count,
+                                                          uint32_t* destination, const KernelParameters& k) {
+    if (Full) {
+        rowCount = 2 * R + 1;
+        centreRow = R;
+    }
     using Vec = typename V::Vec;
     const Vec threshold = V::Set1(k.threshold);
     const Vec normFactor = V::Set1(k.normFactor);
@@ -50,6 +57,7 @@ void SmoothSpan(const PlaneRow* rows, int rowCount, int centreRow, const uint32_
         }
         // Row by row in memory order, left to right: the saturating sum depends on
         // the order. The centre itself adds nothing and is skipped.
+#pragma GCC unroll 7
         for (int i = 0; i < rowCount; ++i) {
             const int16_t* const* neighbour = rows[i].channel;
             if (i != centreRow) {
@@ -70,6 +78,15 @@ void SmoothSpan(const PlaneRow* rows, int rowCount, int centreRow, const uint32_
         V::StorePixels(destination + x, source + x, out, !k.showNoise);
         if (x == last) break;
     }
+}
+
+template <class V, int R, bool PerChannel>
+void SmoothSpan(const PlaneRow* rows, int rowCount, int centreRow, const uint32_t* source, int x0, int count,
+                uint32_t* destination, const KernelParameters& k) {
+    if (rowCount == 2 * R + 1)
+        SmoothSpanRows<V, R, PerChannel, true>(rows, rowCount, centreRow, source, x0, count, destination, k);
+    else
+        SmoothSpanRows<V, R, PerChannel, false>(rows, rowCount, centreRow, source, x0, count, destination, k);
 }
 
 template <class V>
