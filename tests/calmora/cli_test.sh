@@ -21,6 +21,10 @@ run -p calmora -c "Config(4, 2, 1)" --size 41x23 in.bgra out.bgra
 check "raw frame status" test $? -eq 0
 check "raw frame smoothed" sh -c '! cmp -s in.bgra out.bgra && test "$(wc -c < out.bgra)" -eq 3772'
 
+# FILTERS_CPU=plain forces the reference path: the same bytes.
+FILTERS_CPU=plain run -p calmora -c "Config(4, 2, 1)" --size 41x23 in.bgra plain.bgra
+check "reference path gives the same bytes" cmp -s plain.bgra out.bgra
+
 # The same picture as a PNG through the same filter gives the same pixels.
 check "raw to png" run --size 41x23 --alpha in.bgra in.png
 run -p calmora -c "Config(4, 2, 1)" --alpha in.png out.png
