@@ -2,7 +2,9 @@
 // ("frame%04d.png") is a sequence, read from number 0 to 4 on (the first that
 // exists) until a number is missing, and written from 0.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -103,7 +105,11 @@ public:
                                "frame%04d.png, a video or raw frames instead)");
         const std::string name = SequenceName(pattern_, static_cast<long long>(files_.size()));
         files_.push_back(std::make_unique<OutputFile>(name));
-        WritePng(files_.back()->temporaryPath(), frame, alpha_);
+        try {
+            WritePng(files_.back()->temporaryPath(), frame, alpha_);
+        } catch (const FrameIoError&) {
+            throw FrameIoError(name + ": cannot write (" + std::strerror(errno) + ")");
+        }
     }
 
     void Finish() override {

@@ -86,6 +86,8 @@ check "corrupt png" test "$(status -p tonvista bad.png out.png)" -eq 1
 check "corrupt png message" grep -q '^filterhost: bad.png: not a readable PNG' err.txt
 check "unwritable output" test "$(status --size 40x25 in.bgra no-such-folder/out.bgra)" -eq 1
 check "unwritable output message" grep -q '^filterhost: no-such-folder/out.bgra: cannot create' err.txt
+check "unwritable sequence" test "$(status --size 8x6 three.bgra 'no-such-folder/f%02d.png')" -eq 1
+check "unwritable sequence message" grep -q '^filterhost: no-such-folder/f00.png: cannot write' err.txt
 if ((emulated)); then
   # The Windows build starts ffmpeg.exe / ffprobe.exe; wine has none: a clear message, no crash.
   printf 'video' > clip.mkv
