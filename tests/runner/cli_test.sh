@@ -84,6 +84,9 @@ check "list gives the signature" grep -q '^ *Config(int, int, int, int, int, int
 printf 'not a picture' > bad.png
 check "corrupt png" test "$(status -p tonvista bad.png out.png)" -eq 1
 check "corrupt png message" grep -q '^filterhost: bad.png: not a readable PNG' err.txt
+printf 'not a module' > broken.vdf
+check "plug-in that fails to load" test "$(status -p ./broken.vdf --size 40x25 in.bgra never.bgra)" -eq 1
+check "plug-in failure message" grep -q '^filterhost: ./broken.vdf: ' err.txt
 check "unwritable output" test "$(status --size 40x25 in.bgra no-such-folder/out.bgra)" -eq 1
 check "unwritable output message" grep -q '^filterhost: no-such-folder/out.bgra: cannot create' err.txt
 check "unwritable sequence" test "$(status --size 8x6 three.bgra 'no-such-folder/f%02d.png')" -eq 1
