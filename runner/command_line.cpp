@@ -34,7 +34,7 @@ const char* const kHelpText =
     "  --compare FILE    write one frame's input and output side by side to FILE (a PNG); with no\n"
     "                    OUTPUT only that frame is run.\n"
     "  --compare-frame N the input frame --compare shows (default: the first frame run).\n"
-    "  --quiet           no progress line and no summary on stderr.\n"
+    "  --quiet           no progress line (shown when stderr is a terminal) and no summary line.\n"
     "  --progress FILE   write key=value progress blocks to FILE (as they change, and at the end).\n"
     "  --alpha           write the top byte of each pixel as PNG alpha (default: RGB only).\n"
     "  --print-config    print, one filter per line, its name, its summary and its Config line,\n"
@@ -48,7 +48,8 @@ const char* const kHelpText =
     "                    otherwise. The output has the input's frame rate.\n"
     "  NAME.png          one picture (8-bit RGB or RGBA in; the top byte of each pixel comes from\n"
     "                    alpha, else 0).\n"
-    "  NAME%04d.png      a PNG sequence (printf-style number; read from number 0 or 1 on, written from 0).\n"
+    "  NAME%04d.png      a PNG sequence (printf-style number; read from the first of 0 to 4 that
+                    exists until a number is missing; written from 0).\n"
     "  NAME.bgra / .raw  raw frames of --size.\n"
     "  -                 raw frames on stdin / stdout.\n"
     "Raw frames are W x H x 4 bytes, top row first, bytes B, G, R, top byte (ffmpeg's bgra).\n"
