@@ -1,5 +1,5 @@
-// The counting by byte pairs, shared by the instruction-set files. Everything here has
-// internal linkage: each file compiles its own copy with its own flags.
+// Counting helpers shared by the instruction-set files (top lane per row, byte pairs).
+// Everything here has internal linkage: each file compiles its own copy with its own flags.
 #pragma once
 
 #include <cstring>
