@@ -62,6 +62,75 @@ void Clear(const host::FrameBitmap& destination) {
     CentredCopy(nullptr, 0, 0, 0, Bytes(destination), destination.width, destination.height, destination.pitch, 0, 0);
 }
 
+// Lanczos3 at scale 1 with the window's offsets, into the part of a w × h window
+// made of columns [left, right) and picture rows [top, bottom) (rows from the top of
+// the picture, the last row in memory). Every pixel of the part gets the bytes the
+// whole window would give it: the scaler clips the right and bottom edges by the
+// bitmap's size alone, and the left and top edges are moved only when the shifted
+// offset puts the first pixel exactly a whole number of pixels further on in 32.32
+// (otherwise the part starts at the window's own edge).
+bool RenderWindowPart(const host::FrameBitmap& source, uint8_t* window, int32_t w, int32_t h, int32_t pitch,
+                      double centreX, double centreY, const host::FrameBitmap& templateRecord, int32_t left,
+                      int32_t right, int32_t top, int32_t bottom) {
+    const double offsetX = centreX - 0.5 * w;
+    const double offsetY = centreY - 0.5 * h;
+    constexpr double kLanczosBias = 1.0 / 512;
+    // True when the first pixel of the part from `shift` on lies exactly `shift` whole
+    // pixels after the first pixel of the whole extent.
+    auto exactShift = [](double offset, int32_t shift, int32_t extent, int32_t sourcePixels) {
+        motion::AxisPlan whole{}, part{};
+        if (!PlanAxis(extent, extent, extent, sourcePixels, 6, false, offset + kLanczosBias, whole) ||
+            !PlanAxis(extent, extent, extent - shift, sourcePixels, 6, false, (offset + shift) + kLanczosBias, part))
+            return false;
+        const int64_t wholeStart = whole.position - whole.outsideBefore * whole.step;
+        const int64_t partStart = part.position - part.outsideBefore * part.step;
+        return whole.step == part.step && partStart == wholeStart + (static_cast<int64_t>(shift) << 32);
+    };
+    if (left > 0 && !exactShift(offsetX, left, w, source.width)) left = 0;
+    if (top > 0 && !exactShift(offsetY, top, h, source.height)) top = 0;
+    uint8_t* first = window + static_cast<ptrdiff_t>(h - bottom) * pitch + 4 * static_cast<ptrdiff_t>(left);
+    const host::FrameBitmap to = MakeRecord(templateRecord, first, right - left, bottom - top, pitch);
+    try {
+        FrameScaler scaler;
+        scaler.Setup(kLanczos3, kLanczos3, w, h, w, h);
+        return scaler.IsReady() && scaler.Process(to, source, offsetX + left, offsetY + top);
+    } catch (...) {
+        return false;
+    }
+}
+
+// The box of window pixels (columns, memory rows, inclusive) that the rotated rows
+// [firstRow, firstRow + rows) read between columns [left, right): the four-by-four
+// taps around every edge and interior sample, limited to the window. Positions along
+// a row are linear, so the ends of each run bound it.
+struct PixelBox {
+    int64_t x0, x1, y0, y1;
+};
+PixelBox SampledBox(const RotationState& state, int32_t side, int32_t left, int32_t right, int32_t firstRow,
+                    int32_t rows) {
+    PixelBox box{INT64_MAX, INT64_MIN, INT64_MAX, INT64_MIN};
+    auto include = [&](int64_t x, int64_t y) {
+        box.x0 = std::min(box.x0, (x >> 32) - 1);
+        box.x1 = std::max(box.x1, (x >> 32) + 2);
+        box.y0 = std::min(box.y0, (y >> 32) - 1);
+        box.y1 = std::max(box.y1, (y >> 32) + 2);
+    };
+    for (int32_t j = firstRow; j < firstRow + rows; ++j) {
+        const RowSpan& span = state.spans[j];
+        const int32_t from = std::max(left, span.leadFill);
+        const int32_t to = std::min(right, side - span.trailFill);
+        if (from >= to) continue;
+        include(span.sourceX + (from - span.leadFill) * state.cosStep, span.sourceY + (from - span.leadFill) * state.sinStep);
+        include(span.sourceX + (to - 1 - span.leadFill) * state.cosStep,
+                span.sourceY + (to - 1 - span.leadFill) * state.sinStep);
+    }
+    box.x0 = std::max<int64_t>(box.x0, 0);
+    box.y0 = std::max<int64_t>(box.y0, 0);
+    box.x1 = std::min<int64_t>(box.x1, side - 1);
+    box.y1 = std::min<int64_t>(box.y1, side - 1);
+    return box;
+}
+
 // The rotation stage over the scaled image; false when a buffer or table is missing.
 bool RotationStage(const MotionParameters& p, const host::FrameBitmap& scaled, double centreX, double centreY,
                    double t, const host::FrameBitmap& destination, StageTimes* times) {
@@ -69,38 +138,45 @@ bool RotationStage(const MotionParameters& p, const host::FrameBitmap& scaled, d
     const int64_t d = square.side, dp = square.pitch;
     if (static_cast<uint64_t>(dp) * static_cast<uint64_t>(d) > kMaxWorkingBuffer) return false;
     const int32_t size = static_cast<int32_t>(d), pitch = static_cast<int32_t>(dp);
-    WorkingBuffer window(static_cast<uint64_t>(dp * d));
-    if (!window) return false;
-    {
-        Stopwatch watch(Field(times, &StageTimes::window));
-        if (!RenderWindow(Bytes(scaled), scaled.width, scaled.height, scaled.pitch, window.data(), size, size, pitch,
-                          centreX, centreY, destination))
-            return false;
-    }
-    Stopwatch watch(Field(times, &StageTimes::rotation));
-    const double degrees = p.startRotation + t * (static_cast<double>(p.endRotation) - p.startRotation);
-    RotationState state{};
-    state.angleCode = AngleCode(degrees);
-    state.fillColour = 0;
-    if (PlanRotation(state, size, size) != 0) {
-        ReleaseRotation(state);
-        return false;
-    }
     // The output is the middle of the rotated square, which covers it whole (the
-    // square's side is at least the output's width and height): render just that
-    // part straight into the destination, and clear the row padding as the
-    // centred copy would.
+    // square's side is at least the output's width and height): only that part is
+    // rendered, straight into the destination, from only the part of the window it
+    // samples. The bytes are those of the whole square cropped.
     const int32_t left = size / 2 - destination.width / 2, bottom = size / 2 - destination.height / 2;
-    RenderRotationRegion(state, destination, MakeRecord(destination, window.data(), size, size, pitch), left,
-                         bottom);
-    ReleaseRotation(state);
-    const size_t rowBytes = 4 * static_cast<size_t>(destination.width);
-    if (destination.pitch > static_cast<int32_t>(rowBytes)) {
-        for (int32_t row = 0; row < destination.height; ++row)
-            std::memset(Bytes(destination) + static_cast<ptrdiff_t>(row) * destination.pitch + rowBytes, 0,
-                        destination.pitch - rowBytes);
+    RotationState state{};
+    {
+        Stopwatch watch(Field(times, &StageTimes::rotation));
+        const double degrees = p.startRotation + t * (static_cast<double>(p.endRotation) - p.startRotation);
+        state.angleCode = AngleCode(degrees);
+        state.fillColour = 0;
+        if (PlanRotation(state, size, size) != 0) {
+            ReleaseRotation(state);
+            return false;
+        }
     }
-    return true;
+    WorkingBuffer window(static_cast<uint64_t>(dp * d));
+    bool rendered = static_cast<bool>(window);
+    const PixelBox box = SampledBox(state, size, left, left + destination.width, bottom, destination.height);
+    if (rendered && box.x0 <= box.x1 && box.y0 <= box.y1) {
+        Stopwatch watch(Field(times, &StageTimes::window));
+        // Memory rows y0 … y1 are picture rows size − 1 − y1 … size − 1 − y0.
+        rendered = RenderWindowPart(scaled, window.data(), size, size, pitch, centreX, centreY, destination,
+                                    static_cast<int32_t>(box.x0), static_cast<int32_t>(box.x1 + 1),
+                                    static_cast<int32_t>(size - 1 - box.y1), static_cast<int32_t>(size - box.y0));
+    }
+    if (rendered) {
+        Stopwatch watch(Field(times, &StageTimes::rotation));
+        RenderRotationRegion(state, destination, MakeRecord(destination, window.data(), size, size, pitch), left,
+                             bottom);
+        const size_t rowBytes = 4 * static_cast<size_t>(destination.width);
+        if (destination.pitch > static_cast<int32_t>(rowBytes)) {
+            for (int32_t row = 0; row < destination.height; ++row)
+                std::memset(Bytes(destination) + static_cast<ptrdiff_t>(row) * destination.pitch + rowBytes, 0,
+                            destination.pitch - rowBytes);
+        }
+    }
+    ReleaseRotation(state);
+    return rendered;
 }
 
 // The zoom stage and what follows it; false when a buffer could not be had.

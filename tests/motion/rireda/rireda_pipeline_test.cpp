@@ -197,49 +197,81 @@ TEST(RiredaPipeline, ZoomFollowsTheFraction) {
 }
 
 // The rotation stage renders only the middle of the rotated square, straight into
-// the destination; it must give what the square rendered whole and then cropped gives.
+// the destination, from only the part of the window it samples; it must give what
+// the square rendered whole and then cropped gives.
+struct RotationCase {
+    int32_t w, h, padding, zoom, rotation, x, y;
+};
+
+void ExpectRotationStageMatchesTheLiteralSteps(Image& source, const RotationCase& c) {
+    const MotionParameters p = Settings({c.w, c.h, c.x, c.x, c.y, c.y, 0, 10, c.zoom, c.zoom, c.rotation,
+                                         c.rotation, 2});
+    // Leave garbage where the working blocks are likely to land.
+    for (uint64_t bytes : {uint64_t{4096}, uint64_t{65536}, uint64_t{1} << 20}) {
+        void* block = motion::detail::AllocateWorking(bytes);
+        std::memset(block, 0xA7, static_cast<size_t>(bytes));
+        motion::detail::FreeWorking(block);
+    }
+    Image out(c.w, c.h, c.padding);
+    motion::RenderFrame(p, source.record, out.record, 4);
+    EXPECT_TRUE(out.GuardIntact());
+
+    // The same steps, literally: zoom, read back, window, whole square, centred copy.
+    const int32_t sw = source.width, sh = source.height;
+    const double k = static_cast<double>(p.startZoom) * 0.01;
+    const double ws = k * sw, hs = k * sh;
+    const double cx = k * (c.x + 0.5 * sw), cy = k * (0.5 * sh - c.y);
+    const int32_t pitch = static_cast<int32_t>(4 * ws + 19) & ~15;
+    Image written(static_cast<int32_t>(ws + 1), static_cast<int32_t>(hs + 1), pitch / 4 - static_cast<int32_t>(ws + 1));
+    motion::FrameScaler scaler;
+    scaler.Setup(2, 2, ws, hs, sw, sh);
+    ASSERT_TRUE(scaler.Process(written.record, source.record, 0, 0));
+    const int32_t unwritten = written.height - scaler.VerticalPlan().count;
+    for (int32_t row = 0; row < unwritten; ++row)
+        for (int32_t x = 0; x < written.width; ++x) written.Memory(x, row) = written.Memory(x, unwritten);
+    const motion::SquareSize square = motion::RotationSquare(c.w, c.h);
+    const int32_t d = static_cast<int32_t>(square.side);
+    Image window(d, d, static_cast<int32_t>(square.pitch / 4) - d), rotated(d, d, static_cast<int32_t>(square.pitch / 4) - d);
+    ASSERT_TRUE(motion::RenderWindow(reinterpret_cast<uint8_t*>(written.record.data), static_cast<int32_t>(ws),
+                                     static_cast<int32_t>(hs), pitch, reinterpret_cast<uint8_t*>(window.record.data),
+                                     d, d, window.pitch, cx, cy, out.record));
+    motion::RotationState state{};
+    state.angleCode = motion::AngleCode(p.startRotation);
+    ASSERT_EQ(motion::PlanRotation(state, d, d), 0);
+    motion::RenderRotation(state, rotated.record, window.record);
+    motion::ReleaseRotation(state);
+    Image expected(c.w, c.h, c.padding);
+    motion::CentredCopy(reinterpret_cast<uint8_t*>(rotated.record.data), d, d, rotated.pitch,
+                        reinterpret_cast<uint8_t*>(expected.record.data), c.w, c.h, expected.pitch, d / 2, d / 2);
+    EXPECT_TRUE(std::equal(out.words.begin(), out.words.end() - Image::kGuard, expected.words.begin()))
+        << "source " << sw << "x" << sh << " output " << c.w << "x" << c.h << " zoom " << c.zoom << " rotation "
+        << c.rotation << " position " << c.x << "," << c.y;
+}
+
 TEST(RiredaPipeline, RotationStageEqualsTheWholeSquareCropped) {
     Image source = RandomImage(57, 43, 7, 1);
-    const struct {
-        int32_t w, h, padding, zoom, rotation, x, y;
-    } cases[] = {{40, 30, 0, 100000, 10000, 0, 0}, {41, 29, 3, 150000, -33500, 4, -3},
-                 {16, 60, 1, 70000, 90000, -20, 11}, {1, 1, 0, 100000, 45000, 0, 0}};
-    for (const auto& c : cases) {
-        const MotionParameters p = Settings({c.w, c.h, c.x, c.x, c.y, c.y, 0, 10, c.zoom, c.zoom, c.rotation,
-                                             c.rotation, 2});
-        Image out(c.w, c.h, c.padding);
-        out.words.assign(out.words.size(), 0x5A5A5A5Au);
-        motion::RenderFrame(p, source.record, out.record, 4);
-        EXPECT_TRUE(out.GuardIntact());
+    const RotationCase cases[] = {{40, 30, 0, 100000, 10000, 0, 0}, {41, 29, 3, 150000, -33500, 4, -3},
+                                  {16, 60, 1, 70000, 90000, -20, 11}, {1, 1, 0, 100000, 45000, 0, 0},
+                                  {57, 43, 0, 100000, 1, 0, 0}, {90, 20, 2, 250000, 179999, 30, -25}};
+    for (const auto& c : cases) ExpectRotationStageMatchesTheLiteralSteps(source, c);
 
-        // The same steps, literally: zoom, read back, window, whole square, centred copy.
-        const double k = c.zoom * 0.001 * 0.01;
-        const double ws = k * 57, hs = k * 43;
-        const double cx = k * (c.x + 28.5), cy = k * (21.5 - c.y);
-        const int32_t pitch = static_cast<int32_t>(4 * ws + 19) & ~15;
-        Image written(static_cast<int32_t>(ws + 1), static_cast<int32_t>(hs + 1), pitch / 4 - static_cast<int32_t>(ws + 1));
-        motion::FrameScaler scaler;
-        scaler.Setup(2, 2, ws, hs, 57, 43);
-        ASSERT_TRUE(scaler.Process(written.record, source.record, 0, 0));
-        const int32_t unwritten = written.height - scaler.VerticalPlan().count;
-        for (int32_t row = 0; row < unwritten; ++row)
-            for (int32_t x = 0; x < written.width; ++x) written.Memory(x, row) = written.Memory(x, unwritten);
-        const motion::SquareSize square = motion::RotationSquare(c.w, c.h);
-        const int32_t d = static_cast<int32_t>(square.side);
-        Image window(d, d, static_cast<int32_t>(square.pitch / 4) - d), rotated(d, d, static_cast<int32_t>(square.pitch / 4) - d);
-        ASSERT_TRUE(motion::RenderWindow(reinterpret_cast<uint8_t*>(written.record.data), static_cast<int32_t>(ws),
-                                         static_cast<int32_t>(hs), pitch, reinterpret_cast<uint8_t*>(window.record.data),
-                                         d, d, window.pitch, cx, cy, out.record));
-        motion::RotationState state{};
-        state.angleCode = motion::AngleCode(c.rotation * 0.001);
-        ASSERT_EQ(motion::PlanRotation(state, d, d), 0);
-        motion::RenderRotation(state, rotated.record, window.record);
-        motion::ReleaseRotation(state);
-        Image expected(c.w, c.h, c.padding);
-        motion::CentredCopy(reinterpret_cast<uint8_t*>(rotated.record.data), d, d, rotated.pitch,
-                            reinterpret_cast<uint8_t*>(expected.record.data), c.w, c.h, expected.pitch, d / 2, d / 2);
-        EXPECT_TRUE(std::equal(out.words.begin(), out.words.end() - Image::kGuard, expected.words.begin()))
-            << c.w << "x" << c.h;
+    const uint32_t seed = std::random_device{}();
+    std::mt19937 random(seed);
+    SCOPED_TRACE(testing::Message() << "seed " << seed);
+#if defined(_WIN32)
+    const int trials = 12;
+#else
+    const int trials = 80;
+#endif
+    for (int trial = 0; trial < trials; ++trial) {
+        Image other = RandomImage(2 + static_cast<int32_t>(random() % 90), 2 + static_cast<int32_t>(random() % 70),
+                                  random(), static_cast<int32_t>(random() % 3));
+        auto between = [&](int32_t low, int32_t high) {
+            return low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1));
+        };
+        const RotationCase c{between(1, 80), between(1, 80), between(0, 3), between(30000, 300000),
+                             between(-400000, 400000), between(-60, 60), between(-60, 60)};
+        ExpectRotationStageMatchesTheLiteralSteps(other, c);
     }
 }
 
