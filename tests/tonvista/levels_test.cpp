@@ -278,7 +278,7 @@ TEST(TonvistaLevels, FastKernelsMatchTheReference) {
         const int width = 1 + static_cast<int>(random() % 70) + (large ? 300 : 0);
         const int height = 1 + static_cast<int>(random() % 9) + (large ? 250 : 0);
         const int sourceGap = static_cast<int>(random() % 3), destinationGap = static_cast<int>(random() % 3);
-        const Content content = static_cast<Content>(round % 4);
+        const Content content = static_cast<Content>((round + round / 4) % 4);  // every kind, small and large
         const GappedFrame source = RandomFrame(random, width, height, sourceGap, content);
         LevelSettings settings = kDefaults;
         if (round % 3 != 0) {
