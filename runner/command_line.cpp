@@ -48,8 +48,8 @@ const char* const kHelpText =
     "                    otherwise. The output has the input's frame rate.\n"
     "  NAME.png          one picture (8-bit RGB or RGBA in; the top byte of each pixel comes from\n"
     "                    alpha, else 0).\n"
-    "  NAME%04d.png      a PNG sequence (printf-style number; read from the first of 0 to 4 that
-                    exists until a number is missing; written from 0).\n"
+    "  NAME%04d.png      a PNG sequence (printf-style number; read from the first of 0 to 4 that\n"
+    "                    exists until a number is missing; written from 0).\n"
     "  NAME.bgra / .raw  raw frames of --size.\n"
     "  -                 raw frames on stdin / stdout.\n"
     "Raw frames are W x H x 4 bytes, top row first, bytes B, G, R, top byte (ffmpeg's bgra).\n"
