@@ -4,6 +4,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 
 #include "motion/rotation.h"
 #include "motion/scaler/frame_scaler.h"
@@ -26,19 +27,28 @@ host::FrameBitmap MakeRecord(const host::FrameBitmap& templateRecord, void* data
     return record;
 }
 
+// Seconds of the calling thread's processor time where the system keeps them (a
+// shared machine then does not count its other work), else wall-clock seconds.
+double StageClock() {
+#if defined(__linux__)
+    timespec now{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
+    return static_cast<double>(now.tv_sec) + 1e-9 * static_cast<double>(now.tv_nsec);
+#else
+    return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
+#endif
+}
+
 class Stopwatch {
 public:
-    explicit Stopwatch(double* sink) : sink_(sink) {
-        if (sink_ != nullptr) start_ = std::chrono::steady_clock::now();
-    }
+    explicit Stopwatch(double* sink) : sink_(sink), start_(sink != nullptr ? StageClock() : 0.0) {}
     ~Stopwatch() {
-        if (sink_ != nullptr)
-            *sink_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count();
+        if (sink_ != nullptr) *sink_ += StageClock() - start_;
     }
 
 private:
     double* sink_;
-    std::chrono::steady_clock::time_point start_;
+    double start_;
 };
 
 double* Field(StageTimes* times, double StageTimes::*field) { return times ? &(times->*field) : nullptr; }

@@ -37,7 +37,8 @@ struct SquareSize {
 };
 SquareSize RotationSquare(int32_t width, int32_t height);
 
-/// Seconds spent per stage, added up over frames (for the stage timing tool).
+/// Seconds spent per stage, added up over frames (for the stage timing tool): the
+/// thread's processor time on Linux, wall-clock time elsewhere.
 struct StageTimes {
     double zoom = 0;      ///< the zoom stage's resampling
     double window = 0;    ///< every RenderWindow call (the rotation's square window included)

@@ -1,7 +1,8 @@
 // Times the stages of the Rireda pipeline over a raw BGRA clip, in process:
 //   rireda_stage_timing CLIP WxH FRAMES "a1,a2,...,a13"
 // The thirteen numbers are the "Config" arguments. Prints milliseconds per frame
-// of the zoom stage, the windows and the rotation stage, and of the whole frame.
+// of the zoom stage, the windows and the rotation stage, and of the whole frame
+// (processor time of the thread, so other work on the machine does not count).
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
