@@ -1,5 +1,6 @@
 #include "calmora/smoothing.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 
@@ -68,25 +69,37 @@ platform::CpuLevel DetectedLevel() {
     return level;
 }
 
-/// The vector path: source rows are widened once into a ring of 2r + 1 plane rows,
-/// the row kernels compute every pixel whose horizontal window lies inside the
-/// frame, the reference computes the r border columns on each side.
+/// A plane value outside the frame: its difference from any centre (35 to 290) gives
+/// every squared half at least 289 and the three together at most 63075, so the weight
+/// is 0 at every level in both weightings and no 16-bit lane overflows. Columns of it on
+/// both sides of a row let the kernels compute the border pixels of a window cut at the
+/// frame's left and right edges.
+constexpr int16_t kOutside = 290;
+
+/// The vector path: source rows are widened once into a ring of 2r + 1 plane rows
+/// with r columns of kOutside on each side, and the row kernels compute every pixel
+/// (the 3x3 window: every pixel but the copied first and last column).
 /// Returns false (nothing written) when the ring cannot be allocated.
 bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourcePitch, void* destination,
                   ptrdiff_t destinationPitch, int width, int height, const SmoothingParameters& p) {
     const int r = WindowRadius(p);
     const int slots = 2 * r + 1;
-    const size_t planeLength = static_cast<size_t>(width);
-    auto* ring = static_cast<int16_t*>(std::malloc(planeLength * 3 * slots * sizeof(int16_t)));
+    const size_t planeLength = static_cast<size_t>(width) + 2 * static_cast<size_t>(r);
+    const size_t ringLength = planeLength * 3 * slots;
+    auto* ring = static_cast<int16_t*>(std::malloc(ringLength * sizeof(int16_t)));
     if (ring == nullptr) return false;
+    std::fill_n(ring, ringLength, kOutside);  // widening overwrites all but the side columns
 
     const KernelParameters k{static_cast<int16_t>(p.threshold),
                              static_cast<int16_t>(p.normMultiplier << (16 - p.normShift)), p.weightShift,
                              p.showNoise};
     const SmoothSpanFunction span = kernels.span[r - 1][p.perChannel ? 1 : 0];
     const bool threeByThree = IsThreeByThree(p);
-    const size_t rowBytes = planeLength * 4;
-    auto slot = [&](int row) { return ring + planeLength * 3 * static_cast<size_t>(row % slots); };
+    const size_t rowBytes = static_cast<size_t>(width) * 4;
+    // Channel c of ring slot `row`, from column -r on; the returned pointer is column 0.
+    auto plane = [&](int row, int c) {
+        return ring + planeLength * (3 * static_cast<size_t>(row % slots) + c) + r;
+    };
 
     int yBegin = 0, yEnd = height;
     if (threeByThree) {
@@ -100,16 +113,11 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
     for (int y = yBegin; y < yEnd; ++y) {
         const int low = y - r < 0 ? 0 : y - r;
         const int high = y + r > height - 1 ? height - 1 : y + r;
-        for (; widened <= high; ++widened) {
-            int16_t* planes = slot(widened);
-            kernels.toPlanes(SourceRow(source, sourcePitch, widened), width, planes, planes + planeLength,
-                             planes + 2 * planeLength);
-        }
+        for (; widened <= high; ++widened)
+            kernels.toPlanes(SourceRow(source, sourcePitch, widened), width, plane(widened, 0), plane(widened, 1),
+                             plane(widened, 2));
         PlaneRow rows[7];
-        for (int i = 0; i <= high - low; ++i) {
-            const int16_t* planes = slot(low + i);
-            rows[i] = PlaneRow{{planes, planes + planeLength, planes + 2 * planeLength}};
-        }
+        for (int i = 0; i <= high - low; ++i) rows[i] = PlaneRow{{plane(low + i, 0), plane(low + i, 1), plane(low + i, 2)}};
         if (widened < height) {
             // The next row to widen streams in from memory while this row is computed.
             const auto* next = reinterpret_cast<const char*>(SourceRow(source, sourcePitch, widened));
@@ -120,13 +128,10 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
         if (threeByThree) {
             out[0] = in[0];
             out[width - 1] = in[width - 1];
+            span(rows, high - low + 1, y - low, in, 1, width - 2, out, k);
         } else {
-            for (int x = 0; x < r; ++x) {
-                out[x] = SmoothPixel(source, sourcePitch, width, height, x, y, p);
-                out[width - 1 - x] = SmoothPixel(source, sourcePitch, width, height, width - 1 - x, y, p);
-            }
+            span(rows, high - low + 1, y - low, in, 0, width, out, k);
         }
-        span(rows, high - low + 1, y - low, in, r, width - 2 * r, out, k);
     }
     std::free(ring);
     return true;
@@ -151,7 +156,8 @@ platform::CpuLevel SmoothingPathFor(const SmoothingParameters& p, int width, int
     using platform::CpuLevel;
     if (!IsTableParameters(p) || width <= 0 || height <= 0) return CpuLevel::kPlain;
     if (IsThreeByThree(p) && height <= 2) return CpuLevel::kPlain;  // nothing but copies
-    const int interior = width - 2 * WindowRadius(p);
+    // The 3x3 window computes the columns between the copied first and last; the others every column.
+    const int interior = IsThreeByThree(p) ? width - 2 : width;
     for (int level = static_cast<int>(cap); level > static_cast<int>(CpuLevel::kPlain); --level) {
         const auto candidate = static_cast<CpuLevel>(level);
         if (HasKernels(candidate) && KernelsFor(candidate)->pixelsPerVector <= interior) return candidate;

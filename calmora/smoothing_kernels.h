@@ -22,8 +22,9 @@ struct KernelParameters {
 /// Widens `width` pixels of a row into three planes.
 using ToPlanesFunction = void (*)(const uint32_t* row, int width, int16_t* blue, int16_t* green, int16_t* red);
 
-/// Computes `count` (at least one vector) output pixels from column x0 on, every one
-/// with its whole horizontal window inside the row. rows[0..rowCount) are the window's
+/// Computes `count` (at least one vector) output pixels from column x0 on. The planes
+/// are readable R columns beyond both ends of the row, where they hold values that
+/// weigh nothing (a window cut at the frame edge). rows[0..rowCount) are the window's
 /// rows in memory order, rows[centre] the pixel's own; `source` is the pixel's own
 /// source row (for the top byte), `destination` its output row.
 using SmoothSpanFunction = void (*)(const PlaneRow* rows, int rowCount, int centre, const uint32_t* source,
