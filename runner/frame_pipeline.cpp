@@ -12,7 +12,9 @@
 namespace runner {
 namespace {
 
-constexpr int kSlotsPerWorker = 2;  // one running, one read ahead and waiting
+// One frame per worker, plus one read ahead so a worker that finishes finds its next
+// frame waiting. More slack measured no faster and costs two frames of memory per slot.
+constexpr size_t kSpareSlots = 1;
 constexpr std::chrono::milliseconds kStopCheckInterval(50);
 
 }  // namespace
@@ -29,7 +31,7 @@ FramePipeline::FramePipeline(const std::vector<FilterChain*>& chains) : chains_(
         slots_[0].input = Frame(inputWidth, inputHeight);
         return;
     }
-    slots_.resize(chains_.size() * kSlotsPerWorker);
+    slots_.resize(chains_.size() + kSpareSlots);
     for (Slot& slot : slots_) {
         slot.input = Frame(inputWidth, inputHeight);
         slot.output = Frame(chains_.front()->outputWidth(), chains_.front()->outputHeight(), chains_.front()->outputPitch());
