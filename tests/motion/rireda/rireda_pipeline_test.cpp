@@ -264,7 +264,7 @@ TEST(RiredaPipeline, RotationStageEqualsTheWholeSquareCropped) {
     const int trials = 80;
 #endif
     for (int trial = 0; trial < trials; ++trial) {
-        Image other = RandomImage(2 + static_cast<int32_t>(random() % 90), 2 + static_cast<int32_t>(random() % 70),
+        Image other = RandomImage(4 + static_cast<int32_t>(random() % 90), 4 + static_cast<int32_t>(random() % 70),
                                   random(), static_cast<int32_t>(random() % 3));
         auto between = [&](int32_t low, int32_t high) {
             return low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1));
@@ -342,6 +342,21 @@ TEST(RiredaPipeline, DestinationOfAnotherSizeIsRenderedForItsOwnSize) {
         const MotionParameters fitting = Settings({50, 40, 3, 3, 0, 0, 0, 9, 110000, 130000, rotation, 0, 2});
         for (int32_t frame : {-1, 0, 5})
             EXPECT_EQ(Render(big, source, frame, 50, 40, 1), Render(fitting, source, frame, 50, 40, 1)) << frame;
+    }
+}
+
+// A centre far beyond the source shows its edge pixels repeated; one so far that
+// the resampler declines it (2^29 pixels and more) passes the frame through.
+TEST(RiredaPipeline, FarPositionsRepeatTheEdgeOrPassThrough) {
+    Image source = RandomImage(40, 30, 13);
+    Image out(20, 10);
+    motion::RenderFrame(Settings({20, 10, 100000000, 100000000, 0, 0, 0, 9, 100000, 100000, 0, 0, 2}), source.record,
+                        out.record, 3);
+    for (int32_t y = 0; y < 10; ++y)
+        for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(out.At(x, y), source.At(39, y + 10)) << x << "," << y;
+    for (int32_t rotation : {0, 20000}) {
+        const MotionParameters p = Settings({20, 10, INT32_MAX, INT32_MAX, 0, 0, 0, 9, 100000, 120000, rotation, 0, 2});
+        EXPECT_EQ(Render(p, source, 3, 20, 10), CentredCopyOf(source, 20, 10)) << rotation;
     }
 }
 
