@@ -24,19 +24,17 @@ int FramePipeline::FrameNumber(int firstNumber, long long index) {
     return static_cast<int>(static_cast<uint32_t>(firstNumber) + static_cast<uint32_t>(index));
 }
 
-FramePipeline::FramePipeline(const std::vector<FilterChain*>& chains) : chains_(chains) {
-    const int inputWidth = chains_.front()->sourceWidth(), inputHeight = chains_.front()->sourceHeight();
+FramePipeline::FramePipeline(const std::vector<FilterChain*>& chains)
+    : chains_(chains), inputWidth_(chains.front()->sourceWidth()), inputHeight_(chains.front()->sourceHeight()) {
     if (chains_.size() == 1 || chains_.front()->size() == 0) {
         chains_.resize(1);  // nothing to share out without filters
         slots_.resize(1);
-        slots_[0].input = Frame(inputWidth, inputHeight);
+        slots_[0].input = Frame(inputWidth_, inputHeight_);
         return;
     }
+    // Slot frames are made on first use (inputs by the reader, outputs by the workers), so
+    // their first-touch cost overlaps with the filters' work instead of delaying the start.
     slots_.resize(SlotCount(chains_.size()));
-    for (Slot& slot : slots_) {
-        slot.input = Frame(inputWidth, inputHeight);
-        slot.output = Frame(chains_.front()->outputWidth(), chains_.front()->outputHeight(), chains_.front()->outputPitch());
-    }
 #if !defined(_WIN32)
     // Stop signals go to the calling thread, whose blocking reads and writes they interrupt.
     sigset_t stops, previous;
@@ -72,6 +70,8 @@ void FramePipeline::Work(FilterChain& chain) {
         }
         Slot& slot = slots_[index];
         try {
+            if (slot.output.width() != chain.outputWidth() || slot.output.height() != chain.outputHeight())
+                slot.output = Frame(chain.outputWidth(), chain.outputHeight(), chain.outputPitch());
             chain.Process(slot.input, slot.number);
             chain.SwapOutput(slot.output);
         } catch (...) {
@@ -117,6 +117,8 @@ long long FramePipeline::Run(const ReadFrame& read, const WriteFrame& write, int
         while (!ended && nextRead - nextWrite < capacity) {
             ThrowIfStopped();
             Slot& slot = slots_[static_cast<size_t>(nextRead % capacity)];
+            if (slot.input.width() != inputWidth_ || slot.input.height() != inputHeight_)
+                slot.input = Frame(inputWidth_, inputHeight_);
             if (!read(slot.input)) {
                 ended = true;
                 break;

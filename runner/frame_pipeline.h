@@ -54,6 +54,7 @@ private:
     void WaitUntilDone(Slot& slot);
 
     std::vector<FilterChain*> chains_;
+    int inputWidth_, inputHeight_;
     std::vector<Slot> slots_;
     std::deque<size_t> queue_;  // slots waiting for a worker, in input order
     std::mutex mutex_;
