@@ -61,11 +61,12 @@ const Frame& FilterChain::Process(const Frame& input, int frameNumber) {
     return *current;
 }
 
-void FilterChain::SwapOutput(Frame& frame) {
+bool FilterChain::SwapOutput(Frame& frame) {
     if (outputs_.empty() || frame.width() != outputs_.back().width() || frame.height() != outputs_.back().height() ||
         frame.pitch() != outputs_.back().pitch())
-        throw std::logic_error("SwapOutput: no filter, or a frame of another size");
+        return false;
     std::swap(frame, outputs_.back());
+    return true;
 }
 
 }  // namespace runner

@@ -43,9 +43,10 @@ public:
     /// Runs every filter on `input` (which must have the chain's source size); the result
     /// stays valid until the next call. Throws std::runtime_error when a filter's Run fails.
     const Frame& Process(const Frame& input, int frameNumber);
-    /// After Process, exchanges the last filter's output with `frame` (of the output size and
-    /// pitch), so a caller keeps the result without a copy. Needs at least one filter.
-    void SwapOutput(Frame& frame);
+    /// After Process, exchanges the last filter's output with `frame` when that has the output's
+    /// size and pitch, so a caller keeps the result without a copy (and the chain writes its next
+    /// result into `frame`'s memory). Returns false, changing nothing, otherwise or without filters.
+    bool SwapOutput(Frame& frame);
 
 private:
     int sourceWidth_, sourceHeight_;

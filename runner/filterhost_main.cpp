@@ -180,15 +180,15 @@ int Run(const CommandLine& line) {
             ++read;
             return true;
         },
-        [&](const Frame& input, const Frame& output, long long index) {
+        [&](const Frame* input, const Frame& output, long long index) {
             if (sink) sink->Write(output);
             if (comparison && line.rangeFirst + index == compareIndex) {
-                WriteComparison(comparison->temporaryPath(), input, output);
+                WriteComparison(comparison->temporaryPath(), *input, output);
                 compared = true;
             }
             progress.FrameDone();
         },
-        firstNumber);
+        firstNumber, compareIndex >= 0 ? compareIndex - line.rangeFirst : -1);
     for (auto& c : chains) c->End();
 
     if (count == 0 && line.rangeFirst > 0)

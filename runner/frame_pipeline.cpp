@@ -70,10 +70,18 @@ void FramePipeline::Work(FilterChain& chain) {
         }
         Slot& slot = slots_[index];
         try {
-            if (slot.output.width() != chain.outputWidth() || slot.output.height() != chain.outputHeight())
-                slot.output = Frame(chain.outputWidth(), chain.outputHeight(), chain.outputPitch());
             chain.Process(slot.input, slot.number);
-            chain.SwapOutput(slot.output);
+            // The input's memory takes the result when it fits: fresh memory is costly here (each
+            // first touch of a page), so frames in flight share as few buffers as they can.
+            if (!slot.keepInput && chain.SwapOutput(slot.input)) {
+                slot.result = &slot.input;
+            } else {
+                if (!chain.SwapOutput(slot.output)) {
+                    slot.output = Frame(chain.outputWidth(), chain.outputHeight(), chain.outputPitch());
+                    chain.SwapOutput(slot.output);
+                }
+                slot.result = &slot.output;
+            }
         } catch (...) {
             slot.error = std::current_exception();
         }
@@ -101,13 +109,13 @@ long long FramePipeline::RunHere(const ReadFrame& read, const WriteFrame& write,
         if (!read(slot.input)) break;
         const Frame& output = chains_[0]->Process(slot.input, FrameNumber(firstNumber, count));
         ThrowIfStopped();
-        write(slot.input, output, count);
+        write(&slot.input, output, count);
         ++count;
     }
     return count;
 }
 
-long long FramePipeline::Run(const ReadFrame& read, const WriteFrame& write, int firstNumber) {
+long long FramePipeline::Run(const ReadFrame& read, const WriteFrame& write, int firstNumber, long long keepInput) {
     if (workers_.empty()) return RunHere(read, write, firstNumber);
     const long long capacity = static_cast<long long>(slots_.size());
     long long nextRead = 0, nextWrite = 0;
@@ -124,6 +132,7 @@ long long FramePipeline::Run(const ReadFrame& read, const WriteFrame& write, int
                 break;
             }
             slot.number = FrameNumber(firstNumber, nextRead);
+            slot.keepInput = nextRead == keepInput;
             slot.error = nullptr;
             {
                 std::lock_guard<std::mutex> lock(mutex_);
@@ -137,7 +146,7 @@ long long FramePipeline::Run(const ReadFrame& read, const WriteFrame& write, int
         Slot& slot = slots_[static_cast<size_t>(nextWrite % capacity)];
         WaitUntilDone(slot);
         if (slot.error) std::rethrow_exception(slot.error);
-        write(slot.input, slot.output, nextWrite);
+        write(slot.keepInput ? &slot.input : nullptr, *slot.result, nextWrite);
         slot.state = SlotState::kFree;  // no worker holds a done slot
         ++nextWrite;
     }

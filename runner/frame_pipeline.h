@@ -20,8 +20,9 @@ class FramePipeline {
 public:
     /// Fills `frame` (already of the input size) with the next input; false at the end.
     using ReadFrame = std::function<bool(Frame& frame)>;
-    /// Receives frame `index` (0 = first read): its input and the chain's output, in order.
-    using WriteFrame = std::function<void(const Frame& input, const Frame& output, long long index)>;
+    /// Receives frame `index` (0 = first read), in order: the chain's output, and its input
+    /// where that was asked to be kept (else null: its memory was reused).
+    using WriteFrame = std::function<void(const Frame* input, const Frame& output, long long index)>;
 
     /// One worker per chain (started chains, all built from the same filters). With one
     /// chain everything runs on the calling thread.
@@ -33,7 +34,8 @@ public:
     /// Runs every frame `read` gives; frame i gets the number `firstNumber + i`. Returns the
     /// frame count. Rethrows the first failure in frame order (a filter, read or write),
     /// and throws Interrupted when SIGINT or SIGTERM arrives.
-    long long Run(const ReadFrame& read, const WriteFrame& write, int firstNumber);
+    /// `keepInput` is the index of a frame whose input `write` needs too (-1: none).
+    long long Run(const ReadFrame& read, const WriteFrame& write, int firstNumber, long long keepInput = -1);
 
     /// The frame number filters see for frame `index` (wrapping like the host's 32-bit counter).
     static int FrameNumber(int firstNumber, long long index);
@@ -45,6 +47,8 @@ private:
     struct Slot {
         Frame input, output;
         int number = 0;
+        bool keepInput = false;
+        const Frame* result = nullptr;  // the output, in `output` or (input not kept) in `input`
         SlotState state = SlotState::kFree;
         std::exception_ptr error;
     };

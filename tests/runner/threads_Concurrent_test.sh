@@ -13,6 +13,12 @@ for n in 1 2 3 5; do
   check "threads $n status" test $? -eq 0
 done
 for n in 2 3 5; do check "threads $n same bytes as 1" cmp -s out1.bgra "out$n.bgra"; done
+# --compare keeps the input of its frame while the others reuse theirs.
+for n in 1 3; do
+  run -p tonvista --size 64x48 --threads "$n" --compare "cmp$n.png" --compare-frame 7 in.bgra "cmpout$n.bgra" 2>/dev/null
+done
+check "compare with threads" cmp -s cmp1.png cmp3.png
+check "compare output with threads" cmp -s cmpout1.bgra cmpout3.bgra
 check "frames in order" test "$(stamps out3.bgra 64 48)" = "0 1 2 3 4 5 6 7 8 9 10 11 12"
 # A slow filter on several workers, from a pipe (no frame count known beforehand).
 cat in.bgra | run -p "$STAMP_PLUGIN" -c "Config(20)" --size 64x48 --threads 4 --frames 2-9 - - > slow.bgra 2>/dev/null
