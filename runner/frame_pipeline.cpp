@@ -12,10 +12,10 @@
 namespace runner {
 namespace {
 
-// Two frames per worker and one more: a worker that finishes finds its next frame read,
-// and one slow frame does not stall the others at once. Measured at 1080p with two
-// workers, this is about 6 % faster than one slot per worker plus one.
-size_t SlotCount(size_t workers) { return 2 * workers + 1; }
+// One frame per worker and one read ahead, so a worker that finishes finds its next frame
+// waiting. Measured at 1080p with two workers, more slack was no faster once results reuse
+// their input's memory, and each further slot is another frame of memory.
+size_t SlotCount(size_t workers) { return workers + 1; }
 constexpr std::chrono::milliseconds kStopCheckInterval(50);
 
 }  // namespace
