@@ -64,17 +64,8 @@ const RowKernels* KernelsFor(platform::CpuLevel level) {
     }
 }
 
-/// The machine's level for these kernels: the AVX-512 ones also need VBMI (byte
-/// permutes); an AVX-512 machine without it runs the AVX2 kernels.
 platform::CpuLevel DetectedLevel() {
-    static const platform::CpuLevel level = [] {
-        const platform::CpuLevel detected = platform::DetectCpuLevel();
-#if defined(__x86_64__)
-        if (detected == platform::CpuLevel::kAvx512 && !__builtin_cpu_supports("avx512vbmi"))
-            return platform::CpuLevel::kAvx2;
-#endif
-        return detected;
-    }();
+    static const platform::CpuLevel level = platform::DetectCpuLevel();
     return level;
 }
 
@@ -86,21 +77,17 @@ platform::CpuLevel DetectedLevel() {
 constexpr int16_t kOutside = 290;
 
 /// The vector path: source rows are widened once into a ring of 2r + 1 plane rows
-/// with columns of kOutside on each side, and the row kernels compute every pixel
-/// (the 3x3 window's first and last column are then overwritten by their copies).
+/// with r columns of kOutside on each side, and the row kernels compute every pixel
+/// (the 3x3 window: every pixel but the copied first and last column).
 /// Returns false (nothing written) when the ring cannot be allocated.
 bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourcePitch, void* destination,
                   ptrdiff_t destinationPitch, int width, int height, const SmoothingParameters& p) {
     const int r = WindowRadius(p);
     const int slots = 2 * r + 1;
-    // Each plane starts kPlaneMargin columns before column 0 and is a whole number of
-    // 64-byte blocks long, so column 0 of every plane sits on a cache-line boundary.
-    constexpr size_t kPlaneMargin = 32;
-    const size_t planeLength = (static_cast<size_t>(width) + 2 * kPlaneMargin + 31) & ~static_cast<size_t>(31);
+    const size_t planeLength = static_cast<size_t>(width) + 2 * static_cast<size_t>(r);
     const size_t ringLength = planeLength * 3 * slots;
-    void* memory = std::malloc(ringLength * sizeof(int16_t) + 64);
-    if (memory == nullptr) return false;
-    auto* ring = reinterpret_cast<int16_t*>((reinterpret_cast<uintptr_t>(memory) + 63) & ~static_cast<uintptr_t>(63));
+    auto* ring = static_cast<int16_t*>(std::malloc(ringLength * sizeof(int16_t)));
+    if (ring == nullptr) return false;
     std::fill_n(ring, ringLength, kOutside);  // widening overwrites all but the side columns
 
     const KernelParameters k{static_cast<int16_t>(p.threshold),
@@ -109,9 +96,9 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
     const SmoothSpanFunction span = kernels.span[r - 1][p.perChannel ? 1 : 0];
     const bool threeByThree = IsThreeByThree(p);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    // Channel c of ring slot `row`; the returned pointer is column 0.
+    // Channel c of ring slot `row`, from column -r on; the returned pointer is column 0.
     auto plane = [&](int row, int c) {
-        return ring + planeLength * (3 * static_cast<size_t>(row % slots) + c) + kPlaneMargin;
+        return ring + planeLength * (3 * static_cast<size_t>(row % slots) + c) + r;
     };
 
     int yBegin = 0, yEnd = height;
@@ -138,16 +125,15 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
         }
         const uint32_t* in = SourceRow(source, sourcePitch, y);
         uint32_t* out = DestinationRow(destination, destinationPitch, y);
-        // The 3x3 window computes its first and last column too (their outside neighbours
-        // weigh nothing) and then copies them: the vectors start at column 0, which is where
-        // the destination's and the planes' cache lines start.
-        span(rows, high - low + 1, y - low, in, 0, width, out, k);
         if (threeByThree) {
             out[0] = in[0];
             out[width - 1] = in[width - 1];
+            span(rows, high - low + 1, y - low, in, 1, width - 2, out, k);
+        } else {
+            span(rows, high - low + 1, y - low, in, 0, width, out, k);
         }
     }
-    std::free(memory);
+    std::free(ring);
     return true;
 }
 

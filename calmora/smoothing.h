@@ -42,8 +42,7 @@ void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdif
 platform::CpuLevel SmoothingPathFor(const SmoothingParameters& p, int width, int height,
                                     platform::CpuLevel cap) noexcept;
 
-/// Whether this build has kernels for `level` and the CPU can run them (the AVX-512
-/// kernels need AVX-512 VBMI as well).
+/// Whether this build has kernels for `level` and the CPU can run them.
 bool HasKernels(platform::CpuLevel level) noexcept;
 
 /// The weight of one neighbour whose blue, green and red differ from the centre by

@@ -10,7 +10,6 @@ struct Avx2 {
     using Vec = __m256i;
     using Count = __m128i;
     static constexpr int kLanes = 16;
-    static constexpr int kPixelsPerStore = 8;  // one 32-byte store
     static Vec Load(const int16_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
     static Vec Zero() { return _mm256_setzero_si256(); }
     static Vec Set1(int16_t v) { return _mm256_set1_epi16(v); }
@@ -37,10 +36,11 @@ struct Avx2 {
         Vec first = _mm256_permute2x128_si256(low, high, 0x20);
         Vec second = _mm256_permute2x128_si256(low, high, 0x31);
         if (keepTop) {
-            // The top byte from the source, the others as they are: one byte blend each.
             const Vec top = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-            first = _mm256_blendv_epi8(first, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source)), top);
-            second = _mm256_blendv_epi8(second, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 8)), top);
+            first = _mm256_or_si256(first,
+                                    _mm256_and_si256(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source))));
+            second = _mm256_or_si256(
+                second, _mm256_and_si256(top, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(source + 8))));
         }
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination), first);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(destination + 8), second);

@@ -1,4 +1,4 @@
-// AVX-512BW and VBMI row kernels: thirty-two pixels of one plane per register.
+// AVX-512BW row kernels: thirty-two pixels of one plane per register.
 #include <immintrin.h>
 
 // GCC 12 warns about the deliberately undefined start value inside its own AVX-512 headers.
@@ -9,29 +9,10 @@
 namespace calmora {
 namespace {
 
-/// Byte positions for StorePixels: Pixel i of a vector takes blue and green
-/// from the pack of planes 0 and 1 (bytes 16k + j and 16k + 8 + j, k = i / 8, j = i % 8)
-/// and red from the pack of plane 2 (byte 64 + 16k + j, the second table).
-struct PixelBytes {
-    alignas(64) uint8_t index[2][64];
-    constexpr PixelBytes() : index{} {
-        for (int i = 0; i < 32; ++i) {
-            const int k = i / 8, j = i % 8;
-            uint8_t* pixel = &index[i / 16][4 * (i % 16)];
-            pixel[0] = static_cast<uint8_t>(16 * k + j);
-            pixel[1] = static_cast<uint8_t>(16 * k + 8 + j);
-            pixel[2] = static_cast<uint8_t>(64 + 16 * k + j);
-            pixel[3] = 0;  // zeroed by the mask
-        }
-    }
-};
-constexpr PixelBytes kPixelBytes;
-
 struct Avx512 {
     using Vec = __m512i;
     using Count = __m128i;
     static constexpr int kLanes = 32;
-    static constexpr int kPixelsPerStore = 16;  // one 64-byte store
     static Vec Load(const int16_t* p) { return _mm512_loadu_si512(p); }
     static Vec Zero() { return _mm512_setzero_si512(); }
     static Vec Set1(int16_t v) { return _mm512_set1_epi16(v); }
@@ -48,13 +29,15 @@ struct Avx512 {
     static Vec MulHigh(Vec a, Vec b) { return _mm512_mulhi_epi16(a, b); }
 
     static void StorePixels(uint32_t* destination, const uint32_t* source, const Vec* out, bool keepTop) {
-        // Two packs saturate, then one byte permute per sixteen Pixels puts the bytes
-        // in place and zeroes the top byte.
+        // Per 128-bit quarter k: pixels 8k..8k+7 go through the same steps as on SSE2.
         const Vec blueGreen = _mm512_packus_epi16(out[0], out[1]);
-        const Vec red = _mm512_packus_epi16(out[2], out[2]);
-        constexpr __mmask64 kColour = 0x7777777777777777ull;
-        Vec first = _mm512_maskz_permutex2var_epi8(kColour, blueGreen, _mm512_load_si512(kPixelBytes.index[0]), red);
-        Vec second = _mm512_maskz_permutex2var_epi8(kColour, blueGreen, _mm512_load_si512(kPixelBytes.index[1]), red);
+        const Vec red = _mm512_packus_epi16(out[2], _mm512_setzero_si512());
+        const Vec blueRed = _mm512_unpacklo_epi8(blueGreen, red);
+        const Vec greenZero = _mm512_unpackhi_epi8(blueGreen, red);
+        const Vec low = _mm512_unpacklo_epi8(blueRed, greenZero);   // quarter k: pixels 8k..8k+3
+        const Vec high = _mm512_unpackhi_epi8(blueRed, greenZero);  // quarter k: pixels 8k+4..8k+7
+        Vec first = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high);
+        Vec second = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high);
         if (keepTop) {
             // first | (top & source): one bitwise select each.
             const Vec top = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
@@ -68,28 +51,23 @@ struct Avx512 {
 
 #include "calmora/smoothing_kernels.inl"
 
-/// Byte positions for ToPlanesAvx512: word i of plane c is byte c of Pixel i, out
-/// of the 128 bytes of thirty-two Pixels (the high bytes are zeroed by the mask).
-struct PlaneBytes {
-    alignas(64) uint8_t index[3][64];
-    constexpr PlaneBytes() : index{} {
-        for (int c = 0; c < 3; ++c)
-            for (int i = 0; i < 32; ++i) index[c][2 * i] = static_cast<uint8_t>(4 * i + c);
-    }
-};
-constexpr PlaneBytes kPlaneBytes;
+// Sixteen pixels to [blue x16, green x16, red x16, top x16] bytes: gather within
+// each 128-bit quarter, then put the quarters' groups of four side by side.
+__m512i GatherChannels(const uint32_t* pixels) {
+    const __m512i byChannel = _mm512_broadcast_i32x4(_mm_setr_epi8(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15));
+    const __m512i grouped = _mm512_shuffle_epi8(_mm512_loadu_si512(pixels), byChannel);
+    return _mm512_permutexvar_epi32(_mm512_setr_epi32(0, 4, 8, 12, 1, 5, 9, 13, 2, 6, 10, 14, 3, 7, 11, 15), grouped);
+}
 
 void ToPlanesAvx512(const uint32_t* row, int width, int16_t* blue, int16_t* green, int16_t* red) {
-    constexpr __mmask64 kLowBytes = 0x5555555555555555ull;
-    const __m512i blueBytes = _mm512_load_si512(kPlaneBytes.index[0]);
-    const __m512i greenBytes = _mm512_load_si512(kPlaneBytes.index[1]);
-    const __m512i redBytes = _mm512_load_si512(kPlaneBytes.index[2]);
     int x = 0;
     for (; x + 32 <= width; x += 32) {
-        const __m512i a = _mm512_loadu_si512(row + x), b = _mm512_loadu_si512(row + x + 16);
-        _mm512_storeu_si512(blue + x, _mm512_maskz_permutex2var_epi8(kLowBytes, a, blueBytes, b));
-        _mm512_storeu_si512(green + x, _mm512_maskz_permutex2var_epi8(kLowBytes, a, greenBytes, b));
-        _mm512_storeu_si512(red + x, _mm512_maskz_permutex2var_epi8(kLowBytes, a, redBytes, b));
+        const __m512i a = GatherChannels(row + x), b = GatherChannels(row + x + 16);
+        const __m512i blueGreen = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), b);
+        const __m512i redTop = _mm512_permutex2var_epi64(a, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), b);
+        _mm512_storeu_si512(blue + x, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(blueGreen)));
+        _mm512_storeu_si512(green + x, _mm512_cvtepu8_epi16(_mm512_extracti64x4_epi64(blueGreen, 1)));
+        _mm512_storeu_si512(red + x, _mm512_cvtepu8_epi16(_mm512_castsi512_si256(redTop)));
     }
     ToPlanesTail(row, x, width, blue, green, red);
 }

@@ -3,16 +3,14 @@
 // namespace of each instruction-set file, so every copy has its own flags and
 // internal linkage; it uses nothing but V and plain C++.
 //
-// V provides: Vec, Count, kLanes, kPixelsPerStore (the Pixels of one store of
-// StorePixels, a power of two), Load, Zero, Set1, MakeCount, Add, Sub, Mullo,
+// V provides: Vec, Count, kLanes, Load, Zero, Set1, MakeCount, Add, Sub, Mullo,
 // MulHigh (high half of the signed product), AddsSigned, SubsUnsigned,
 // ShiftRightHalf (arithmetic by 1), ShiftRightQuarter (logical by 2), ShiftLeft16
 // (by 4), Sra (arithmetic by a Count), StorePixels (three planes of words,
 // saturated to 0..255, interleaved into Pixels with the top byte kept or zeroed).
 
-/// One neighbour's contribution, accumulated with signed saturation (First: the
-/// window's first neighbour, whose contribution is the sum so far).
-template <class V, bool PerChannel, bool First = false>
+/// One neighbour's contribution, accumulated with signed saturation.
+template <class V, bool PerChannel>
 inline __attribute__((always_inline)) void Accumulate(const int16_t* const* neighbour, int offset,
                                                       const typename V::Vec* centre, typename V::Vec threshold,
                                                       typename V::Vec* sum) {
@@ -23,12 +21,12 @@ inline __attribute__((always_inline)) void Accumulate(const int16_t* const* neig
         const Vec half = V::ShiftRightHalf(d[c]);
         q[c] = V::Mullo(half, half);  // at most 128 * 128: exact in 16 bits
     }
-    Vec jointWeight{};
-    // The three squares add up to at most 49152: still exact as an unsigned lane.
-    if (!PerChannel) jointWeight = V::SubsUnsigned(threshold, V::ShiftRightQuarter(V::Add(V::Add(q[0], q[1]), q[2])));
-    for (int c = 0; c < 3; ++c) {
-        const Vec product = V::Mullo(d[c], PerChannel ? V::SubsUnsigned(threshold, q[c]) : jointWeight);
-        sum[c] = First ? product : V::AddsSigned(sum[c], product);
+    if (PerChannel) {
+        for (int c = 0; c < 3; ++c) sum[c] = V::AddsSigned(sum[c], V::Mullo(d[c], V::SubsUnsigned(threshold, q[c])));
+    } else {
+        // The three squares add up to at most 49152: still exact as an unsigned lane.
+        const Vec weight = V::SubsUnsigned(threshold, V::ShiftRightQuarter(V::Add(V::Add(q[0], q[1]), q[2])));
+        for (int c = 0; c < 3; ++c) sum[c] = V::AddsSigned(sum[c], V::Mullo(d[c], weight));
     }
 }
 
@@ -47,33 +45,27 @@ inline __attribute__((always_inline)) void SmoothSpanRows(const PlaneRow* rows, 
     using Vec = typename V::Vec;
     const Vec threshold = V::Set1(k.threshold);
     const Vec normFactor = V::Set1(k.normFactor);
-    const Vec middle = V::Set1(128);
+    const Vec zero = V::Zero(), middle = V::Set1(128);
     const typename V::Count weightShift = V::MakeCount(k.weightShift);
     const int last = x0 + count - V::kLanes;
-    // After the first vector the grid follows the destination's alignment, so no
-    // store but the first and the last straddles two cache lines.
-    const int aligned = x0 + V::kLanes -
-                        static_cast<int>((reinterpret_cast<uintptr_t>(destination + x0 + V::kLanes) >> 2) &
-                                         (V::kPixelsPerStore - 1));
-    for (int x = x0;; x = x == x0 ? aligned : x + V::kLanes) {
+    for (int x = x0;; x += V::kLanes) {
         if (x > last) x = last;
         Vec centre[3], sum[3];
-        for (int c = 0; c < 3; ++c) centre[c] = V::Load(rows[centreRow].channel[c] + x);
+        for (int c = 0; c < 3; ++c) {
+            centre[c] = V::Load(rows[centreRow].channel[c] + x);
+            sum[c] = zero;
+        }
         // Row by row in memory order, left to right: the saturating sum depends on
-        // the order. The centre itself adds nothing and is skipped. The first neighbour
-        // (first row, column x - R: never the centre) starts the sum instead of being
-        // added to zero.
-        Accumulate<V, PerChannel, true>(rows[0].channel, x - R, centre, threshold, sum);
+        // the order. The centre itself adds nothing and is skipped.
 #pragma GCC unroll 7
         for (int i = 0; i < rowCount; ++i) {
             const int16_t* const* neighbour = rows[i].channel;
             if (i != centreRow) {
 #pragma GCC unroll 7
-                for (int dx = i == 0 ? -R + 1 : -R; dx <= R; ++dx)
-                    Accumulate<V, PerChannel>(neighbour, x + dx, centre, threshold, sum);
+                for (int dx = -R; dx <= R; ++dx) Accumulate<V, PerChannel>(neighbour, x + dx, centre, threshold, sum);
             } else {
 #pragma GCC unroll 7
-                for (int dx = i == 0 ? -R + 1 : -R; dx <= R; ++dx)
+                for (int dx = -R; dx <= R; ++dx)
                     if (dx != 0) Accumulate<V, PerChannel>(neighbour, x + dx, centre, threshold, sum);
             }
         }

@@ -10,7 +10,6 @@ struct Sse2 {
     using Vec = __m128i;
     using Count = __m128i;
     static constexpr int kLanes = 8;
-    static constexpr int kPixelsPerStore = 4;  // one 16-byte store
     static Vec Load(const int16_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
     static Vec Zero() { return _mm_setzero_si128(); }
     static Vec Set1(int16_t v) { return _mm_set1_epi16(v); }
