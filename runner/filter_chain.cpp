@@ -6,18 +6,18 @@
 
 namespace runner {
 
-FilterChain::FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight)
-    : FilterChain(specs, sourceWidth, sourceHeight, libraries_) {}
+FilterChain::FilterChain(const std::vector<FilterRequest>& requests, int sourceWidth, int sourceHeight)
+    : FilterChain(requests, sourceWidth, sourceHeight, libraries_) {}
 
-FilterChain::FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight, PluginCache& cache)
+FilterChain::FilterChain(const std::vector<FilterRequest>& requests, int sourceWidth, int sourceHeight, PluginCache& cache)
     : sourceWidth_(sourceWidth), sourceHeight_(sourceHeight) {
     int width = sourceWidth, height = sourceHeight;
-    for (const FilterSpec& spec : specs) {
-        std::shared_ptr<PluginLibrary>& library = cache[spec.plugin];
-        if (!library) library = std::make_shared<PluginLibrary>(spec.plugin);
+    for (const FilterRequest& request : requests) {
+        std::shared_ptr<PluginLibrary>& library = cache[request.plugin];
+        if (!library) library = std::make_shared<PluginLibrary>(request.plugin);
         instanceLibraries_.push_back(library);
         auto instance = std::make_unique<FilterInstance>(library->filter(), width, height);
-        for (const std::string& line : spec.configLines) {
+        for (const std::string& line : request.configLines) {
             try {
                 instance->Configure(line);
             } catch (const ScriptError& e) {

@@ -12,7 +12,7 @@
 
 namespace runner {
 
-struct FilterSpec {
+struct FilterRequest {
     std::string plugin;                    ///< path of the plug-in file
     std::vector<std::string> configLines;  ///< replayed after Init, in order
 };
@@ -22,11 +22,11 @@ using PluginCache = std::map<std::string, std::shared_ptr<PluginLibrary>>;
 
 class FilterChain {
 public:
-    /// Loads the plug-ins (or takes them from `cache`, adding what it loads), makes one instance per spec (Init with the size that reaches it),
+    /// Loads the plug-ins (or takes them from `cache`, adding what it loads), makes one instance per request (Init with the size that reaches it),
     /// replays the Config lines and works out every filter's output size.
     /// Throws std::runtime_error (loading) or ScriptError (a bad line, naming the filter).
-    FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight, PluginCache& cache);
-    FilterChain(const std::vector<FilterSpec>& specs, int sourceWidth, int sourceHeight);
+    FilterChain(const std::vector<FilterRequest>& requests, int sourceWidth, int sourceHeight, PluginCache& cache);
+    FilterChain(const std::vector<FilterRequest>& requests, int sourceWidth, int sourceHeight);
     ~FilterChain();
 
     int sourceWidth() const { return sourceWidth_; }

@@ -28,17 +28,17 @@ constexpr int kDefaultWidth = 640, kDefaultHeight = 480;  // --print-config with
 
 std::string PluginFolder() { return ProgramFolder() + "/plugins"; }
 
-std::vector<FilterSpec> ResolvePlugins(const CommandLine& line) {
+std::vector<FilterRequest> ResolvePlugins(const CommandLine& line) {
     const std::string folder = PluginFolder();
-    std::vector<FilterSpec> specs;
+    std::vector<FilterRequest> requests;
     for (const FilterArgument& filter : line.filters) {
         const std::string path = FindPlugin(filter.plugin, folder);
         if (path.empty())
             throw UsageError("unknown plug-in '" + filter.plugin + "' (looked in " + folder +
                              "; known: motion, Zudevararirer, Calmora, Tonvista, or a path to a plug-in file; see --list)");
-        specs.push_back({path, filter.configLines});
+        requests.push_back({path, filter.configLines});
     }
-    return specs;
+    return requests;
 }
 
 void PrintConfig(FilterChain& chain) {
@@ -105,7 +105,7 @@ int Run(const CommandLine& line) {
         return 0;
     }
     if (line.list) return ListPlugins();
-    const std::vector<FilterSpec> specs = ResolvePlugins(line);
+    const std::vector<FilterRequest> requests = ResolvePlugins(line);
 
     if (line.printConfig) {
         int width = line.width, height = line.height;
@@ -114,7 +114,7 @@ int Run(const CommandLine& line) {
             width = source->width();
             height = source->height();
         }
-        FilterChain chain(specs, width ? width : kDefaultWidth, height ? height : kDefaultHeight);
+        FilterChain chain(requests, width ? width : kDefaultWidth, height ? height : kDefaultHeight);
         PrintConfig(chain);
         return 0;
     }
@@ -141,13 +141,13 @@ int Run(const CommandLine& line) {
 
     // One chain per worker, each with its own instances; no more workers than frames.
     int threads = line.threads > 0 ? line.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (specs.empty()) threads = 1;
+    if (requests.empty()) threads = 1;
     if (total >= 0) threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, total)));
     PluginCache plugins;
     std::vector<std::unique_ptr<FilterChain>> chains;
     std::vector<FilterChain*> workers;
     for (int i = 0; i < threads; ++i) {
-        chains.push_back(std::make_unique<FilterChain>(specs, width, height, plugins));
+        chains.push_back(std::make_unique<FilterChain>(requests, width, height, plugins));
         workers.push_back(chains.back().get());
     }
     FilterChain& chain = *chains.front();

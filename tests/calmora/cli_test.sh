@@ -1,18 +1,7 @@
 #!/usr/bin/env bash
 # Calmora through filterhost: raw frames, PNG in and out, --print-config.
 # Usage: cli_test.sh [EMULATOR] FILTERHOST
-set -u
-host=("$@")
-work=$(mktemp -d)
-trap 'rm -rf "$work"' EXIT
-cd "$work"
-failures=0 passes=0
-
-check() {  # check NAME CONDITION...
-  local name=$1; shift
-  if "$@"; then passes=$((passes + 1)); else echo "FAIL: $name" >&2; failures=$((failures + 1)); fi
-}
-run() { "${host[@]}" "$@"; }
+source "$(dirname "$0")/../runner/test_lib.sh"
 
 # A 41 x 23 frame of soft noise around grey, top bytes 255 (so a PNG with alpha keeps them).
 perl -e 'srand(7); for (1 .. 41 * 23) { print pack("C4", 90 + int(rand 16), 100 + int(rand 16), 110 + int(rand 16), 255) }' > in.bgra
@@ -41,5 +30,4 @@ check "print-config defaults" test "$line" = "$(printf 'Calmora ( normal, 5\3655
 run -p calmora -c "Config(1, 2)" --print-config >/dev/null 2>err.txt
 check "too few arguments" test $? -eq 2
 
-echo "$passes passed, $failures failed"
-test "$failures" -eq 0
+finish

@@ -50,7 +50,7 @@ TEST(PluginLoading, RefusesModulesItCannotHost) {
 }
 
 TEST(FilterChainTest, BadConfigLineNamesTheFilterAndLeavesDefaults) {
-    const std::vector<FilterSpec> bad = {{PluginPath("Tonvista"), {"Config(1, 2, 3)"}}};
+    const std::vector<FilterRequest> bad = {{PluginPath("Tonvista"), {"Config(1, 2, 3)"}}};
     try {
         FilterChain chain(bad, 4, 4);
         ADD_FAILURE() << "accepted";
