@@ -21,6 +21,10 @@ if ! pgrep -f wineserver >/dev/null; then
   wineserver -p >/dev/null 2>&1 &
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 fi
+# On first use wine makes its prefix and starts service processes that keep running.
+# Make it here, with no pipe of ours open: a service that inherits a test's output pipe
+# keeps ctest waiting on that test until its timeout.
+timeout 600 wine wineboot -i </dev/null >/dev/null 2>&1 || echo "test: wineboot did not finish" >&2
 
 passed=0 failed=0
 for dir in build build-asan build-win32; do
