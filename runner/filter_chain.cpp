@@ -29,7 +29,8 @@ FilterChain::FilterChain(const std::vector<FilterRequest>& requests, int sourceW
             throw std::runtime_error(std::string(library->filter().name) + ": output size " +
                                      std::to_string(out.width) + "x" + std::to_string(out.height) + " (pitch " +
                                      std::to_string(out.pitch) + ") is not usable");
-        outputs_.emplace_back(out.width, out.height, out.pitch);
+        outputSizes_.push_back(out);
+        outputs_.emplace_back();
         instances_.push_back(std::move(instance));
         width = out.width;
         height = out.height;
@@ -54,6 +55,10 @@ void FilterChain::End() {
 const Frame& FilterChain::Process(const Frame& input, int frameNumber) {
     const Frame* current = &input;
     for (size_t i = 0; i < instances_.size(); ++i) {
+        const FilterInstance::Size& size = outputSizes_[i];
+        if (outputs_[i].bitmap().data == nullptr || outputs_[i].width() != size.width ||
+            outputs_[i].height() != size.height || outputs_[i].pitch() != size.pitch)
+            outputs_[i] = Frame(size.width, size.height, size.pitch);
         if (instances_[i]->Run(*current, outputs_[i], frameNumber) != 0)
             throw std::runtime_error(std::string(instances_[i]->descriptor().name) + ": Run failed");
         current = &outputs_[i];
@@ -62,8 +67,8 @@ const Frame& FilterChain::Process(const Frame& input, int frameNumber) {
 }
 
 bool FilterChain::SwapOutput(Frame& frame) {
-    if (outputs_.empty() || frame.width() != outputs_.back().width() || frame.height() != outputs_.back().height() ||
-        frame.pitch() != outputs_.back().pitch())
+    if (outputs_.empty() || frame.width() != outputWidth() || frame.height() != outputHeight() ||
+        frame.pitch() != outputPitch() || outputs_.back().pitch() != outputPitch())
         return false;
     std::swap(frame, outputs_.back());
     return true;

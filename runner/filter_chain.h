@@ -31,10 +31,10 @@ public:
 
     int sourceWidth() const { return sourceWidth_; }
     int sourceHeight() const { return sourceHeight_; }
-    int outputWidth() const { return outputs_.empty() ? sourceWidth_ : outputs_.back().width(); }
-    int outputHeight() const { return outputs_.empty() ? sourceHeight_ : outputs_.back().height(); }
+    int outputWidth() const { return outputSizes_.empty() ? sourceWidth_ : outputSizes_.back().width; }
+    int outputHeight() const { return outputSizes_.empty() ? sourceHeight_ : outputSizes_.back().height; }
     /// Bytes per memory row of the last filter's output (4 * width without filters).
-    int outputPitch() const { return outputs_.empty() ? 4 * sourceWidth_ : outputs_.back().pitch(); }
+    int outputPitch() const { return outputSizes_.empty() ? 4 * sourceWidth_ : outputSizes_.back().pitch; }
     size_t size() const { return instances_.size(); }
     FilterInstance& instance(size_t i) { return *instances_[i]; }
 
@@ -53,6 +53,9 @@ private:
     PluginCache libraries_;
     std::vector<std::shared_ptr<PluginLibrary>> instanceLibraries_;  // keep each module loaded while its instance lives
     std::vector<std::unique_ptr<FilterInstance>> instances_;
+    std::vector<FilterInstance::Size> outputSizes_;
+    // Made on the first Process, by the thread that runs the chain: a first touch of fresh
+    // memory is costly, and chains built one after another would pay it one after another.
     std::vector<Frame> outputs_;
     bool started_ = false;
 };

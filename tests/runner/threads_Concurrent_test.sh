@@ -27,5 +27,9 @@ check "slow filter in order" test "$(stamps slow.bgra 64 48)" = "2 3 4 5 6 7 8 9
 head -c $((64 * 48 * 4 * 5 + 100)) in.bgra | run -p tonvista --size 64x48 --threads 3 - cut.bgra 2>err.txt >/dev/null
 check "incomplete frame with threads" grep -q 'incomplete frame at the end of the input' err.txt
 check "no output after a failure with threads" test -z "$(ls cut.bgra* 2>/dev/null)"
+# To a stream, every frame before the failing one has gone out, in order, and none after.
+head -c $((64 * 48 * 4 * 5 + 100)) in.bgra | run -p "$STAMP_PLUGIN" --size 64x48 --threads 3 - - >partial.bgra 2>/dev/null
+check "failure with threads exits 1" test $? -eq 1
+check "frames before the failure written" test "$(stamps partial.bgra 64 48)" = "0 1 2 3 4"
 
 finish
