@@ -16,14 +16,14 @@ CLIP=$work/clip_1080p.bgra
 ffmpeg -v error -f lavfi -i "testsrc2=size=${WIDTH}x${HEIGHT}:rate=25,noise=alls=12:allf=t,eq=contrast=0.6" \
   -frames:v "$FRAMES" -pix_fmt bgra -f rawvideo -y "$CLIP"
 
-# median_seconds CMD...: median wall time of RUNS runs of CMD (output discarded).
+# median_seconds "COMMAND": median wall time of RUNS runs of the shell command (output
+# discarded), timed by this shell itself so that no helper process (date, a second bash)
+# is counted: starting a process costs several milliseconds on some machines.
 median_seconds() {
-  local times=() i start end
+  local times=() i t TIMEFORMAT=%R
   for ((i = 0; i < RUNS; i++)); do
-    start=$(date +%s.%N)
-    "$@" >/dev/null 2>&1 || { echo "failed: $*" >&2; return 1; }
-    end=$(date +%s.%N)
-    times+=("$(echo "$end - $start" | bc -l)")
+    t=$({ time eval "$1" >/dev/null 2>&1; } 2>&1) || { echo "failed: $1" >&2; return 1; }
+    times+=("$t")
   done
   printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
 }
@@ -31,8 +31,8 @@ median_seconds() {
 # compare LABEL "OURS..." "THEIRS...": prints both medians and ours/theirs.
 compare() {
   local label=$1 ours=$2 theirs=$3 a b
-  a=$(median_seconds bash -c "$ours")
-  b=$(median_seconds bash -c "$theirs")
+  a=$(median_seconds "$ours")
+  b=$(median_seconds "$theirs")
   printf '%-28s filterhost %7.3f s   ffmpeg %7.3f s   ratio %.3f\n' "$label" "$a" "$b" "$(echo "$a / $b" | bc -l)"
 }
 

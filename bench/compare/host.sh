@@ -10,8 +10,8 @@ peak_mib() {
   echo "$(tail -1 "$log") / 1024" | bc -l
 }
 
-a=$(median_seconds bash -c "$FILTERHOST --quiet --size ${WIDTH}x${HEIGHT} - - < $CLIP > /dev/null")
-b=$(median_seconds bash -c "cat $CLIP > /dev/null")
+a=$(median_seconds "$FILTERHOST --quiet --size ${WIDTH}x${HEIGHT} - - < $CLIP > /dev/null")
+b=$(median_seconds "cat $CLIP > /dev/null")
 printf '%-28s filterhost %7.3f s   cat %7.3f s   (%.2f ms per frame)\n' "host without filter" "$a" "$b" \
   "$(echo "$a * 1000 / $FRAMES" | bc -l)"
 
@@ -19,7 +19,7 @@ threaded=calmora
 [ -e "$(dirname "$FILTERHOST")/plugins/Calmora.so" ] || { threaded=tonvista; echo "Calmora is not built: Tonvista instead"; }
 one="$FILTERHOST --quiet -p $threaded --threads 1 --size ${WIDTH}x${HEIGHT} - - < $CLIP > /dev/null"
 two="$FILTERHOST --quiet -p $threaded --threads 2 --size ${WIDTH}x${HEIGHT} - - < $CLIP > /dev/null"
-a=$(median_seconds bash -c "$one")
-b=$(median_seconds bash -c "$two")
+a=$(median_seconds "$one")
+b=$(median_seconds "$two")
 printf '%-28s 1 thread %7.3f s (%5.1f MiB)   2 threads %7.3f s (%5.1f MiB)   speed-up %.2f x\n' \
   "$threaded threads" "$a" "$(peak_mib "$one")" "$b" "$(peak_mib "$two")" "$(echo "$a / $b" | bc -l)"
