@@ -59,7 +59,8 @@ const RowKernels* KernelsFor(platform::CpuLevel level) {
     switch (level) {
         case platform::CpuLevel::kSse2: return RowKernelsSse2();
         case platform::CpuLevel::kAvx2: return RowKernelsAvx2();
-        case platform::CpuLevel::kAvx512: return RowKernelsAvx512();
+        case platform::CpuLevel::kAvx512:
+            return platform::CpuHasAvx512Vbmi() && RowKernelsAvx512Vbmi() ? RowKernelsAvx512Vbmi() : RowKernelsAvx512();
         default: return nullptr;
     }
 }
@@ -118,19 +119,20 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
                              plane(widened, 2));
         PlaneRow rows[7];
         for (int i = 0; i <= high - low; ++i) rows[i] = PlaneRow{{plane(low + i, 0), plane(low + i, 1), plane(low + i, 2)}};
-        if (widened < height) {
-            // The next row to widen streams in from memory while this row is computed.
-            const auto* next = reinterpret_cast<const char*>(SourceRow(source, sourcePitch, widened));
-            for (size_t offset = 0; offset < rowBytes; offset += 64) __builtin_prefetch(next + offset);
-        }
+        const uint32_t* next = widened < height ? SourceRow(source, sourcePitch, widened) : nullptr;
         const uint32_t* in = SourceRow(source, sourcePitch, y);
         uint32_t* out = DestinationRow(destination, destinationPitch, y);
         if (threeByThree) {
             out[0] = in[0];
             out[width - 1] = in[width - 1];
-            span(rows, high - low + 1, y - low, in, 1, width - 2, out, k);
+            // The row's kernel asks for the next row's columns 1 .. width - 2; these two it misses.
+            if (next != nullptr) {
+                __builtin_prefetch(next);
+                __builtin_prefetch(next + width - 1);
+            }
+            span(rows, high - low + 1, y - low, in, 1, width - 2, out, next, k);
         } else {
-            span(rows, high - low + 1, y - low, in, 0, width, out, k);
+            span(rows, high - low + 1, y - low, in, 0, width, out, next, k);
         }
     }
     std::free(ring);
@@ -163,6 +165,11 @@ platform::CpuLevel SmoothingPathFor(const SmoothingParameters& p, int width, int
         if (HasKernels(candidate) && KernelsFor(candidate)->pixelsPerVector <= interior) return candidate;
     }
     return CpuLevel::kPlain;
+}
+
+bool SmoothWithKernels(const RowKernels& kernels, const void* source, ptrdiff_t sourcePitch, void* destination,
+                       ptrdiff_t destinationPitch, int width, int height, const SmoothingParameters& p) noexcept {
+    return SmoothVector(kernels, source, sourcePitch, destination, destinationPitch, width, height, p);
 }
 
 void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
@@ -236,6 +243,7 @@ const RowKernels* RowKernelsAvx2() noexcept { return nullptr; }
 #endif
 #if !defined(FILTERS_HAVE_AVX512)
 const RowKernels* RowKernelsAvx512() noexcept { return nullptr; }
+const RowKernels* RowKernelsAvx512Vbmi() noexcept { return nullptr; }
 #endif
 
 }  // namespace calmora

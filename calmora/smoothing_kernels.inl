@@ -37,7 +37,8 @@ inline __attribute__((always_inline)) void Accumulate(const int16_t* const* neig
 template <class V, int R, bool PerChannel, bool Full>
 inline __attribute__((always_inline)) void SmoothSpanRows(const PlaneRow* rows, int rowCount, int centreRow,
                                                           const uint32_t* source, int x0, int count,
-                                                          uint32_t* destination, const KernelParameters& k) {
+                                                          uint32_t* destination, const uint32_t* nextSource,
+                                                          const KernelParameters& k) {
     if (Full) {
         rowCount = 2 * R + 1;
         centreRow = R;
@@ -76,17 +77,21 @@ inline __attribute__((always_inline)) void SmoothSpanRows(const PlaneRow* rows, 
             out[c] = k.showNoise ? V::Add(middle, V::ShiftLeft16(correction)) : V::Add(centre[c], correction);
         }
         V::StorePixels(destination + x, source + x, out, !k.showNoise);
+        if (nextSource != nullptr)
+            for (int line = 0; line < V::kLanes * 4; line += 64)
+                __builtin_prefetch(reinterpret_cast<const char*>(nextSource + x) + line);
         if (x == last) break;
     }
 }
 
 template <class V, int R, bool PerChannel>
 void SmoothSpan(const PlaneRow* rows, int rowCount, int centreRow, const uint32_t* source, int x0, int count,
-                uint32_t* destination, const KernelParameters& k) {
+                uint32_t* destination, const uint32_t* nextSource, const KernelParameters& k) {
     if (rowCount == 2 * R + 1)
-        SmoothSpanRows<V, R, PerChannel, true>(rows, rowCount, centreRow, source, x0, count, destination, k);
+        SmoothSpanRows<V, R, PerChannel, true>(rows, rowCount, centreRow, source, x0, count, destination, nextSource, k);
     else
-        SmoothSpanRows<V, R, PerChannel, false>(rows, rowCount, centreRow, source, x0, count, destination, k);
+        SmoothSpanRows<V, R, PerChannel, false>(rows, rowCount, centreRow, source, x0, count, destination, nextSource,
+                                                k);
 }
 
 template <class V>

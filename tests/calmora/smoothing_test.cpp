@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "calmora/smoothing.h"
+#include "calmora/smoothing_kernels.h"
 
 namespace {
 
@@ -365,6 +366,38 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
             }
     EXPECT_GT(compared, 0);
 }
+
+#if defined(FILTERS_HAVE_AVX512)  // only x86-64 builds have AVX-512 kernels, and with them both sets
+TEST(CalmoraSmoothing, BothAvx512KernelSetsGiveTheReferenceBytes) {
+    // Smooth takes one AVX-512 set per machine (with VBMI where it has it); both are checked here.
+    if (!calmora::HasKernels(CpuLevel::kAvx512)) GTEST_SKIP() << "no AVX-512 on this machine";
+    std::vector<std::pair<const char*, const calmora::RowKernels*>> sets{{"avx512", calmora::RowKernelsAvx512()}};
+    if (platform::CpuHasAvx512Vbmi()) sets.emplace_back("avx512 vbmi", calmora::RowKernelsAvx512Vbmi());
+    std::mt19937 random(std::random_device{}());
+    for (int round = 0; round < 60; ++round) {
+        const int width = 34 + static_cast<int>(random() % 200), height = 1 + static_cast<int>(random() % 12);
+        const ptrdiff_t sourcePitch = 4 * width + 4 * static_cast<int>(random() % 3);
+        const ptrdiff_t destinationPitch = 4 * width + 4 * static_cast<int>(random() % 3);
+        PaddedFrame source(width, height, sourcePitch);
+        FillRandom(source, random);
+        const SmoothingParameters p = Parameters(static_cast<int>(random() % 5), static_cast<int>(random() % 3),
+                                                 random() % 2 != 0, random() % 2 != 0);
+        if (calmora::SmoothingPathFor(p, width, height, CpuLevel::kAvx512) != CpuLevel::kAvx512) continue;
+        PaddedFrame expected(width, height, destinationPitch);
+        calmora::Smooth(source.bytes.data(), sourcePitch, expected.bytes.data(), destinationPitch, width, height, p,
+                        CpuLevel::kPlain);
+        for (const auto& [name, kernels] : sets) {
+            ASSERT_NE(kernels, nullptr) << name;
+            PaddedFrame out(width, height, destinationPitch);
+            ASSERT_TRUE(calmora::SmoothWithKernels(*kernels, source.bytes.data(), sourcePitch, out.bytes.data(),
+                                                   destinationPitch, width, height, p));
+            EXPECT_TRUE(out.bytes == expected.bytes) << name << " " << width << "x" << height << " t " << p.threshold
+                                                     << " radius " << p.radius << " perChannel " << p.perChannel
+                                                     << " showNoise " << p.showNoise;
+        }
+    }
+}
+#endif
 
 TEST(CalmoraSmoothing, EachBitmapUsesItsOwnPitch) {
     // The destination rows lie further apart than the source rows (and the other way
