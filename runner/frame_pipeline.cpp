@@ -15,6 +15,9 @@ namespace runner {
 namespace {
 
 constexpr std::chrono::milliseconds kStopCheckInterval(50);
+// One is enough to even out frames that take one worker longer than the other; each is
+// another frame of memory.
+constexpr size_t kSpareFrames = 1;
 
 }  // namespace
 
@@ -80,16 +83,19 @@ void FramePipeline::Work(FilterChain& chain, const Job& job) {
         const long long index = ReadNext(job, input, error);
         if (index < 0) break;
         const Frame* result = nullptr;
+        bool inInput = false;
         if (!error) {
             try {
                 const Frame& output = chain.Process(input, FrameNumber(job.firstNumber, index));
                 // The input's memory takes the result when it fits: fresh memory is costly (each
                 // first touch of a page), so a worker cycles through the same two frames.
-                result = index != job.keepInput && chain.SwapOutput(input) ? &input : &output;
+                inInput = index != job.keepInput && chain.SwapOutput(input);
+                result = inInput ? &input : &output;
             } catch (...) {
                 error = std::current_exception();
             }
         }
+        if (inInput && Park(index, input)) continue;
         if (!AwaitTurn(index)) break;
         if (!error) {
             try {
@@ -98,8 +104,7 @@ void FramePipeline::Work(FilterChain& chain, const Job& job) {
                 error = std::current_exception();
             }
         }
-        FinishTurn(error);
-        if (error) break;
+        if (!FinishTurn(job, error)) break;
     }
     std::lock_guard<std::mutex> lock(mutex_);
     --running_;
@@ -127,17 +132,53 @@ bool FramePipeline::AwaitTurn(long long index) {
     return !stopping_;
 }
 
-void FramePipeline::FinishTurn(std::exception_ptr error) {
-    {
-        std::lock_guard<std::mutex> lock(mutex_);
-        if (error) {
-            failure_ = error;
-            stopping_ = true;
-        } else {
-            ++nextWrite_;
+bool FramePipeline::Park(long long index, Frame& frame) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (stopping_ || nextWrite_ == index) return false;
+    Frame spare;
+    if (!spares_.empty()) {
+        spare = std::move(spares_.back());
+        spares_.pop_back();
+    } else if (sparesMade_ < kSpareFrames) {
+        ++sparesMade_;
+        lock.unlock();
+        spare = Frame(inputWidth_, inputHeight_);
+        lock.lock();
+        if (stopping_ || nextWrite_ == index) {  // its turn came meanwhile: it writes now
+            spares_.push_back(std::move(spare));
+            return false;
         }
+    } else {
+        return false;
+    }
+    parked_.emplace(index, std::move(frame));
+    frame = std::move(spare);
+    return true;
+}
+
+bool FramePipeline::FinishTurn(const Job& job, std::exception_ptr error) {
+    std::unique_lock<std::mutex> lock(mutex_);
+    while (!error) {
+        const long long index = ++nextWrite_;
+        const auto next = parked_.find(index);
+        if (next == parked_.end() || stopping_) break;
+        Frame frame = std::move(next->second);
+        parked_.erase(next);
+        lock.unlock();  // still this thread's turn: nobody else writes meanwhile
+        try {
+            job.write(nullptr, frame, index);
+        } catch (...) {
+            error = std::current_exception();
+        }
+        lock.lock();
+        spares_.push_back(std::move(frame));
+    }
+    if (error) {
+        failure_ = error;
+        stopping_ = true;
     }
     changed_.notify_all();
+    return !stopping_;
 }
 
 bool FramePipeline::Stopping() {

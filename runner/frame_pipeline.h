@@ -1,13 +1,16 @@
 // Frames run on several workers at once, each with its own filter chain, and
 // handed back in input order. Each worker reads its next frame (one reader at a
 // time, so frames are read in order), runs its chain, and writes the result when
-// every earlier frame is written. A worker holds one frame and its chain's output,
-// so memory stays flat however long the input is.
+// every earlier frame is written. A result done before its turn may wait in one
+// spare frame while its worker goes on (a worker that was slower on one frame
+// then holds up no other). A worker holds one frame and its chain's output, so
+// memory stays flat however long the input is.
 #pragma once
 
 #include <condition_variable>
 #include <exception>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <vector>
 
@@ -55,8 +58,12 @@ private:
     long long ReadNext(const Job& job, Frame& frame, std::exception_ptr& error);
     /// Waits until frame `index` is next to be written; false once the run is stopping.
     bool AwaitTurn(long long index);
-    /// Frame `index` is written (or failed with `error`): the next one may go.
-    void FinishTurn(std::exception_ptr error);
+    /// Leaves the result in `frame` to be written in its turn and gives the worker a spare
+    /// frame instead; false (nothing changed) when it is its turn already or no spare is free.
+    bool Park(long long index, Frame& frame);
+    /// The frame whose turn it was is written (or failed with `error`): writes the parked
+    /// results that follow it, then lets the next one go. False once the run is stopping.
+    bool FinishTurn(const Job& job, std::exception_ptr error);
     bool Stopping();
 
     std::vector<FilterChain*> chains_;
@@ -72,6 +79,9 @@ private:
     bool stopping_ = false;
     std::exception_ptr failure_;
     size_t running_ = 0;
+    std::map<long long, Frame> parked_;  // results waiting for their turn, by index
+    std::vector<Frame> spares_;          // free frames of the input's size
+    size_t sparesMade_ = 0;
 };
 
 }  // namespace runner

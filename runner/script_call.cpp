@@ -110,7 +110,8 @@ const host::ScriptFunction& MatchScriptFunction(const host::FilterDescriptor& de
     const host::ScriptFunction* functions =
         descriptor.scriptObject ? descriptor.scriptObject->functions : nullptr;
     if (functions == nullptr) throw ScriptError(std::string(descriptor.name) + " has no script functions");
-    std::string known;
+    // A name may come with several signatures: the first that fits the arguments is called.
+    std::string known, mismatch;
     for (const host::ScriptFunction* f = functions; f->handler || f->name; ++f) {
         if (f->name == nullptr || call.name != f->name) {
             if (f->name) known += (known.empty() ? "" : ", ") + std::string(f->name);
@@ -118,17 +119,22 @@ const host::ScriptFunction& MatchScriptFunction(const host::FilterDescriptor& de
         }
         const char* types = f->signature ? f->signature + 1 : "";  // skip the result type
         const size_t expected = std::strlen(types);
-        if (call.arguments.size() != expected)
-            throw ScriptError(call.name + ": expected " + std::to_string(expected) + " arguments, found " +
-                              std::to_string(call.arguments.size()));
-        for (size_t i = 0; i < expected; ++i) {
-            const bool wantString = types[i] == 's';
-            if (call.arguments[i].isString != wantString)
-                throw ScriptError(call.name + ": argument " + std::to_string(i + 1) + ": expected " +
-                                  (wantString ? "a string" : "an integer"));
+        std::string why;
+        if (call.arguments.size() != expected) {
+            why = call.name + ": expected " + std::to_string(expected) + " arguments, found " +
+                  std::to_string(call.arguments.size());
+        } else {
+            for (size_t i = 0; i < expected && why.empty(); ++i) {
+                const bool wantString = types[i] == 's';
+                if (call.arguments[i].isString != wantString)
+                    why = call.name + ": argument " + std::to_string(i + 1) + ": expected " +
+                          (wantString ? "a string" : "an integer");
+            }
         }
-        return *f;
+        if (why.empty()) return *f;
+        if (mismatch.empty()) mismatch = why;
     }
+    if (!mismatch.empty()) throw ScriptError(mismatch);
     throw ScriptError("unknown script function " + call.name + " (" + descriptor.name + " has " + known + ")");
 }
 

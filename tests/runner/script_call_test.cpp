@@ -77,5 +77,25 @@ TEST(ScriptCall, ChecksNameCountAndTypesAgainstTheSignature) {
     }
 }
 
+TEST(ScriptCall, PicksTheSignatureThatFitsAmongSeveral) {
+    const host::ScriptFunction functions[] = {
+        {&NoHandler, "Config", "0i"}, {&NoHandler, "Config", "0ii"}, {&NoHandler, "Config", "0s"},
+        {nullptr, nullptr, nullptr}};
+    host::ScriptObject object{nullptr, functions, nullptr, nullptr};
+    host::FilterDescriptor descriptor{};
+    descriptor.name = "Test";
+    descriptor.scriptObject = &object;
+    EXPECT_EQ(&MatchScriptFunction(descriptor, ParseScriptCall("Config(1)")), &functions[0]);
+    EXPECT_EQ(&MatchScriptFunction(descriptor, ParseScriptCall("Config(1, 2)")), &functions[1]);
+    EXPECT_EQ(&MatchScriptFunction(descriptor, ParseScriptCall("Config(\"a\")")), &functions[2]);
+    // None fits: the first signature's complaint.
+    try {
+        MatchScriptFunction(descriptor, ParseScriptCall("Config(1, 2, 3)"));
+        ADD_FAILURE() << "three arguments were accepted";
+    } catch (const ScriptError& e) {
+        EXPECT_NE(std::string(e.what()).find("expected 1 arguments, found 3"), std::string::npos) << e.what();
+    }
+}
+
 }  // namespace
 }  // namespace runner

@@ -1,6 +1,7 @@
 // A test filter: copies the frame and writes the frame number it was given into the top-left
 // pixel, so the command-line tests can see which number each output frame was run with.
-// Config(ms) makes each Run wait that long (a slow filter for the interruption tests).
+// Config(ms) makes each Run wait that long (a slow filter for the interruption tests);
+// Config(ms, n) only the frames whose number is a multiple of n (frames of uneven cost).
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -11,6 +12,7 @@ namespace {
 
 struct StampSettings {
     int32_t delayMilliseconds;
+    int32_t delayEvery;  // 0 or 1: every frame
 };
 
 int FILTER_CDECL Init(host::FilterContext*, const host::HostFunctions*) noexcept { return 0; }
@@ -28,7 +30,8 @@ int FILTER_CDECL Run(const host::FilterContext* context, const host::HostFunctio
         *reinterpret_cast<int32_t*>(reinterpret_cast<char*>(destination.data) +
                                     static_cast<ptrdiff_t>(destination.height - 1) * destination.pitch) =
             context->frameState->currentSourceFrame;
-    if (settings.delayMilliseconds > 0)
+    const int32_t every = settings.delayEvery > 1 ? settings.delayEvery : 1;
+    if (settings.delayMilliseconds > 0 && context->frameState->currentSourceFrame % every == 0)
         std::this_thread::sleep_for(std::chrono::milliseconds(settings.delayMilliseconds));
     return 0;
 }
@@ -38,8 +41,16 @@ void FILTER_CDECL ScriptConfig(host::ScriptInterpreter*, void* context, host::Sc
         arguments[0].AsInt();
 }
 
+void FILTER_CDECL ScriptConfigEvery(host::ScriptInterpreter*, void* context, host::ScriptArgument* arguments,
+                                    int) noexcept {
+    auto& settings = *static_cast<StampSettings*>(static_cast<host::FilterContext*>(context)->instanceData);
+    settings.delayMilliseconds = arguments[0].AsInt();
+    settings.delayEvery = arguments[1].AsInt();
+}
+
 const host::ScriptFunction kScriptFunctions[] = {
     {&ScriptConfig, "Config", "0i"},
+    {&ScriptConfigEvery, "Config", "0ii"},
     {nullptr, nullptr, nullptr},
 };
 host::ScriptObject g_scriptObject{nullptr, kScriptFunctions, nullptr, nullptr};

@@ -23,6 +23,13 @@ check "frames in order" test "$(stamps out3.bgra 64 48)" = "0 1 2 3 4 5 6 7 8 9 
 # A slow filter on several workers, from a pipe (no frame count known beforehand).
 cat in.bgra | run -p "$STAMP_PLUGIN" -c "Config(20)" --size 64x48 --threads 4 --frames 2-9 - - > slow.bgra 2>/dev/null
 check "slow filter in order" test "$(stamps slow.bgra 64 48)" = "2 3 4 5 6 7 8 9"
+# Every third frame slow: the others finish early and wait their turn, in order.
+for n in 1 2 3; do
+  run -p "$STAMP_PLUGIN" -c "Config(30, 3)" --size 64x48 --threads "$n" in.bgra "uneven$n.bgra" 2>/dev/null
+done
+check "uneven frames in order" test "$(stamps uneven2.bgra 64 48)" = "0 1 2 3 4 5 6 7 8 9 10 11 12"
+check "uneven frames same bytes" cmp -s uneven1.bgra uneven2.bgra
+check "uneven frames same bytes, 3 threads" cmp -s uneven1.bgra uneven3.bgra
 # A failing frame stops the run with the same message whatever the thread count.
 head -c $((64 * 48 * 4 * 5 + 100)) in.bgra | run -p tonvista --size 64x48 --threads 3 - cut.bgra 2>err.txt >/dev/null
 check "incomplete frame with threads" grep -q 'incomplete frame at the end of the input' err.txt
