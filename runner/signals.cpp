@@ -1,5 +1,6 @@
 #include "runner/signals.h"
 
+#include <atomic>
 #include <csignal>
 
 #if defined(_WIN32)
@@ -10,7 +11,10 @@ namespace runner {
 namespace {
 
 constexpr int kInterruptSignal = 2, kTerminateSignal = 15;  // the POSIX numbers, also on Windows
-volatile std::sig_atomic_t g_stopSignal = 0;
+// Written by handlers that may run on any thread, read by all: a lock-free atomic is
+// safe in a handler and well defined across threads.
+std::atomic<int> g_stopSignal{0};
+static_assert(std::atomic<int>::is_always_lock_free);
 
 #if defined(_WIN32)
 // Runs on a thread of its own: record the stop; the work notices between frames.
