@@ -170,6 +170,13 @@ int Run(const CommandLine& line) {
     FramePipeline pipeline(workers);
     long long read = 0;
     bool compared = false;
+    // A raw file is read by position: the workers read their frames side by side.
+    FramePipeline::ReadFrameAt readAt;
+    if (source->CanReadAt())
+        readAt = [&](long long index, Frame& frame) {
+            if (last >= 0 && line.rangeFirst + index > last) return false;
+            return source->ReadAt(index, frame);
+        };
     const long long count = pipeline.Run(
         [&](Frame& frame) {
             if (last >= 0 && line.rangeFirst + read > last) {
@@ -188,7 +195,8 @@ int Run(const CommandLine& line) {
             }
             progress.FrameDone();
         },
-        firstNumber, compareIndex >= 0 ? compareIndex - line.rangeFirst : -1);
+        firstNumber, compareIndex >= 0 ? compareIndex - line.rangeFirst : -1, readAt);
+    if (readAt) read = count;
     for (auto& c : chains) c->End();
 
     if (count == 0 && line.rangeFirst > 0)

@@ -84,8 +84,9 @@ void WritePng(const std::string& path, const Frame& frame, bool withAlpha) {
 namespace {
 
 // Moves one frame between `fd` and its rows in picture order (the last memory row first:
-// bitmaps are bottom-up). Returns the bytes moved, fewer only when a read meets the end.
-size_t TransferFrame(int fd, const Frame& frame, bool reading) {
+// bitmaps are bottom-up), reading from byte `offset` on when it is not negative. Returns
+// the bytes moved, fewer only when a read meets the end.
+size_t TransferFrame(int fd, const Frame& frame, bool reading, long long offset = -1) {
     const size_t rowBytes = static_cast<size_t>(frame.width()) * 4;
     const size_t rows = static_cast<size_t>(frame.height());
     size_t moved = 0;
@@ -97,6 +98,8 @@ size_t TransferFrame(int fd, const Frame& frame, bool reading) {
     if (!reading)
         for (size_t y = 0; y < rows; ++y)
             std::memcpy(staging.data() + y * rowBytes, frame.Row(static_cast<int>(y)), rowBytes);
+    if (offset >= 0 && _lseeki64(fd, offset, SEEK_SET) < 0)  // one reader at a time here
+        throw FrameIoError(std::string("read error: ") + std::strerror(errno));
     while (moved < frameBytes) {
         const unsigned part = static_cast<unsigned>(std::min<size_t>(frameBytes - moved, 1u << 30));
         const int got = reading ? _read(fd, staging.data() + moved, part) : _write(fd, staging.data() + moved, part);
@@ -119,7 +122,9 @@ size_t TransferFrame(int fd, const Frame& frame, bool reading) {
     const size_t limit = static_cast<size_t>(IOV_MAX);
     for (size_t first = 0; first < rows;) {
         const int count = static_cast<int>(std::min(rows - first, limit));
-        const ssize_t got = reading ? readv(fd, &parts[first], count) : writev(fd, &parts[first], count);
+        const ssize_t got = !reading      ? writev(fd, &parts[first], count)
+                            : offset >= 0 ? preadv(fd, &parts[first], count, static_cast<off_t>(offset) + static_cast<off_t>(moved))
+                                          : readv(fd, &parts[first], count);
         if (got < 0) {
             if (errno == EINTR) {
                 ThrowIfStopped();
@@ -144,17 +149,21 @@ size_t TransferFrame(int fd, const Frame& frame, bool reading) {
     return moved;
 }
 
-}  // namespace
-
-bool ReadRawFrame(int fd, Frame& frame) {
+bool ReadRawFrameFrom(int fd, long long offset, Frame& frame) {
     const size_t frameBytes = static_cast<size_t>(frame.width()) * 4 * static_cast<size_t>(frame.height());
     if (frameBytes == 0) return false;  // an endless run of empty frames would say nothing
-    const size_t got = TransferFrame(fd, frame, true);
+    const size_t got = TransferFrame(fd, frame, true, offset);
     if (got == frameBytes) return true;
     if (got == 0) return false;
     throw FrameIoError("incomplete frame at the end of the input (" + std::to_string(got) + " of " +
                        std::to_string(frameBytes) + " bytes)");
 }
+
+}  // namespace
+
+bool ReadRawFrame(int fd, Frame& frame) { return ReadRawFrameFrom(fd, -1, frame); }
+
+bool ReadRawFrameAt(int fd, long long offset, Frame& frame) { return ReadRawFrameFrom(fd, offset, frame); }
 
 void WriteRawFrame(int fd, const Frame& frame) {
     const size_t frameBytes = static_cast<size_t>(frame.width()) * 4 * static_cast<size_t>(frame.height());

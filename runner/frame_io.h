@@ -26,6 +26,9 @@ void WritePng(const std::string& path, const Frame& frame, bool withAlpha);
 /// end of input; throws FrameIoError on an incomplete frame or a read error, and
 /// Interrupted when a stop signal breaks a blocked read.
 bool ReadRawFrame(int fd, Frame& frame);
+/// The same from byte `offset` of a file, leaving the file position alone (POSIX: several
+/// threads may read different frames of one descriptor at once).
+bool ReadRawFrameAt(int fd, long long offset, Frame& frame);
 /// Writes the frame top row first. Throws FrameIoError (a closed pipe included) or Interrupted.
 void WriteRawFrame(int fd, const Frame& frame);
 

@@ -30,8 +30,9 @@ FramePipeline::FramePipeline(const std::vector<FilterChain*>& chains)
     if (chains_.front()->size() == 0) chains_.resize(1);  // nothing to share out without filters
 }
 
-long long FramePipeline::Run(const ReadFrame& read, const WriteFrame& write, int firstNumber, long long keepInput) {
-    const Job job{read, write, firstNumber, keepInput};
+long long FramePipeline::Run(const ReadFrame& read, const WriteFrame& write, int firstNumber, long long keepInput,
+                             const ReadFrameAt& readAt) {
+    const Job job{read, write, firstNumber, keepInput, readAt};
     return chains_.size() == 1 ? RunHere(job) : RunOnWorkers(job);
 }
 
@@ -111,7 +112,25 @@ void FramePipeline::Work(FilterChain& chain, const Job& job) {
     changed_.notify_all();
 }
 
+long long FramePipeline::ReadNextAt(const Job& job, Frame& frame, std::exception_ptr& error) {
+    long long index;
+    {
+        std::lock_guard<std::mutex> lock(readMutex_);
+        if (inputEnded_ || Stopping()) return -1;
+        index = nextRead_++;
+    }
+    try {
+        if (job.readAt(index, frame)) return index;
+    } catch (...) {
+        error = std::current_exception();  // reported in this frame's turn, after every earlier frame
+    }
+    std::lock_guard<std::mutex> lock(readMutex_);
+    inputEnded_ = true;
+    return error ? index : -1;
+}
+
 long long FramePipeline::ReadNext(const Job& job, Frame& frame, std::exception_ptr& error) {
+    if (job.readAt) return ReadNextAt(job, frame, error);
     std::lock_guard<std::mutex> lock(readMutex_);
     if (inputEnded_ || Stopping()) return -1;
     try {

@@ -27,6 +27,9 @@ public:
     /// Receives frame `index` (0 = first read), in order, one call at a time: the chain's
     /// output, and its input where that was asked to be kept (else null: its memory was reused).
     using WriteFrame = std::function<void(const Frame* input, const Frame& output, long long index)>;
+    /// Fills `frame` with frame `index` (0 = first read); false past the end. May run on
+    /// several threads at once for different frames: workers then read side by side.
+    using ReadFrameAt = std::function<bool(long long index, Frame& frame)>;
 
     /// One worker per chain (started chains, all built from the same filters). With one
     /// chain everything runs on the calling thread.
@@ -37,8 +40,10 @@ public:
     /// Runs every frame `read` gives; frame i gets the number `firstNumber + i`. Returns the
     /// frame count. Every frame before a failure is written; then the failure (a filter,
     /// read or write) is rethrown, or Interrupted thrown when SIGINT or SIGTERM arrives.
-    /// `keepInput` is the index of a frame whose input `write` needs too (-1: none).
-    long long Run(const ReadFrame& read, const WriteFrame& write, int firstNumber, long long keepInput = -1);
+    /// `keepInput` is the index of a frame whose input `write` needs too (-1: none). Workers
+    /// use `readAt` instead of `read` when it is given.
+    long long Run(const ReadFrame& read, const WriteFrame& write, int firstNumber, long long keepInput = -1,
+                  const ReadFrameAt& readAt = nullptr);
 
     /// The frame number filters see for frame `index` (wrapping like the host's 32-bit counter).
     static int FrameNumber(int firstNumber, long long index);
@@ -49,6 +54,7 @@ private:
         const WriteFrame& write;
         int firstNumber;
         long long keepInput;
+        const ReadFrameAt& readAt;
     };
 
     long long RunHere(const Job& job);
@@ -56,6 +62,8 @@ private:
     void Work(FilterChain& chain, const Job& job);
     /// Reads the next frame into `frame` and gives its index; -1 at the end or once stopping.
     long long ReadNext(const Job& job, Frame& frame, std::exception_ptr& error);
+    /// The same through readAt: only taking the index waits for the other workers.
+    long long ReadNextAt(const Job& job, Frame& frame, std::exception_ptr& error);
     /// Waits until frame `index` is next to be written; false once the run is stopping.
     bool AwaitTurn(long long index);
     /// Leaves the result in `frame` to be written in its turn and gives the worker a spare

@@ -1,6 +1,7 @@
 #include "runner/media.h"
 
 #include <cctype>
+#include <stdexcept>
 
 #include "runner/command_line.h"
 
@@ -34,6 +35,8 @@ MediaKind KindOf(const std::string& path) {
     if (extension == "png") return HasNumberPattern(path) ? MediaKind::kPngSequence : MediaKind::kPng;
     return MediaKind::kVideo;
 }
+
+bool FrameSource::ReadAt(long long, Frame&) { throw std::logic_error("this input is read in order only"); }
 
 void FrameSource::Skip(long long count) {
     Frame scratch(width_, height_);

@@ -38,6 +38,11 @@ public:
     virtual void Skip(long long count);
     /// Tells a source that no more frames will be read (the rest of a video is not decoded).
     virtual void StopEarly() {}
+    /// Whether ReadAt works: frames of a raw file, read by position, several threads at once.
+    virtual bool CanReadAt() const { return false; }
+    /// Reads frame `index`, counted from the first frame after any Skip, without moving the
+    /// read position. Returns false past the end; throws as Read does. Only where CanReadAt().
+    virtual bool ReadAt(long long index, Frame& frame);
 
 protected:
     int width_ = 0, height_ = 0;

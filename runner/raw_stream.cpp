@@ -65,7 +65,8 @@ public:
         long long size = 0;
         if (RegularFileSize(fd_, size)) {
             const long long frameBytes = 4LL * width_ * height_;
-            const long long left = size - Seek(fd_, 0, SEEK_CUR);
+            origin_ = Seek(fd_, 0, SEEK_CUR);
+            const long long left = size - origin_;
             if (left >= 0 && left <= size) {
                 frameCount_ = left / frameBytes;
                 seekable_ = true;
@@ -88,6 +89,23 @@ public:
         if (!seekable_) return FrameSource::Skip(count);
         const long long frameBytes = 4LL * width_ * height_;
         if (Seek(fd_, count * frameBytes, SEEK_CUR) < 0) throw FrameIoError(Name() + ": " + std::strerror(errno));
+        origin_ += count * frameBytes;
+    }
+
+#if defined(_WIN32)
+    bool CanReadAt() const override { return false; }  // the C runtime has no positional reads
+#else
+    bool CanReadAt() const override { return seekable_ && width_ > 0 && height_ > 0; }
+#endif
+
+    bool ReadAt(long long index, Frame& frame) override {
+        const long long frameBytes = 4LL * width_ * height_;
+        if (index < 0 || index > frameCount_) return false;  // the one after the last tells of a cut frame
+        try {
+            return ReadRawFrameAt(fd_, origin_ + index * frameBytes, frame);
+        } catch (const FrameIoError& e) {
+            throw FrameIoError(Name() + ": " + e.what());
+        }
     }
 
 private:
@@ -96,6 +114,7 @@ private:
     std::string path_;
     int fd_ = -1;
     bool owned_ = false, seekable_ = false;
+    long long origin_ = 0;  // byte where the next frame starts (ReadAt counts from here)
 };
 
 class RawSink final : public FrameSink {

@@ -34,6 +34,15 @@ check "uneven frames same bytes, 3 threads" cmp -s uneven1.bgra uneven3.bgra
 head -c $((64 * 48 * 4 * 5 + 100)) in.bgra | run -p tonvista --size 64x48 --threads 3 - cut.bgra 2>err.txt >/dev/null
 check "incomplete frame with threads" grep -q 'incomplete frame at the end of the input' err.txt
 check "no output after a failure with threads" test -z "$(ls cut.bgra* 2>/dev/null)"
+# From a file, workers read their frames by position: the same frames, the same messages.
+run -p "$STAMP_PLUGIN" -c "Config(5, 3)" --size 64x48 --threads 3 --frames 2-9 in.bgra - > fileslice.bgra 2>/dev/null
+check "file read by position, --frames" test "$(stamps fileslice.bgra 64 48)" = "2 3 4 5 6 7 8 9"
+check "file read by position, same bytes" cmp -s slow.bgra fileslice.bgra
+head -c $((64 * 48 * 4 * 5 + 100)) in.bgra > cut_in.bgra
+run -p "$STAMP_PLUGIN" --size 64x48 --threads 3 cut_in.bgra - >partial_file.bgra 2>err.txt
+check "incomplete frame of a file with threads exits 1" test $? -eq 1
+check "incomplete frame of a file names it" grep -q 'cut_in.bgra: incomplete frame at the end of the input' err.txt
+check "frames of a file before the failure written" test "$(stamps partial_file.bgra 64 48)" = "0 1 2 3 4"
 # To a stream, every frame before the failing one has gone out, in order, and none after.
 head -c $((64 * 48 * 4 * 5 + 100)) in.bgra | run -p "$STAMP_PLUGIN" --size 64x48 --threads 3 - - >partial.bgra 2>/dev/null
 check "failure with threads exits 1" test $? -eq 1
