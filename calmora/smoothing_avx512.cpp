@@ -37,8 +37,13 @@ struct Avx512 {
         const Vec greenZero = _mm512_unpackhi_epi8(blueGreen, red);
         const Vec low = _mm512_unpacklo_epi8(blueRed, greenZero);   // quarter k: pixels 8k..8k+3
         const Vec high = _mm512_unpackhi_epi8(blueRed, greenZero);  // quarter k: pixels 8k+4..8k+7
-        Vec first = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high);
-        Vec second = _mm512_permutex2var_epi64(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high);
+        StoreWithTop(destination, source, _mm512_permutex2var_epi64(low, _mm512_setr_epi64(0, 1, 8, 9, 2, 3, 10, 11), high),
+                     _mm512_permutex2var_epi64(low, _mm512_setr_epi64(4, 5, 12, 13, 6, 7, 14, 15), high), keepTop);
+    }
+
+    /// Stores 32 Pixels whose top bytes are zero, with the source's top bytes put in first
+    /// where they are kept.
+    static void StoreWithTop(uint32_t* destination, const uint32_t* source, Vec first, Vec second, bool keepTop) {
         if (keepTop) {
             // first | (top & source): one bitwise select each.
             const Vec top = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
@@ -58,15 +63,9 @@ struct Avx512Vbmi : Avx512 {
         const Vec blueGreen = _mm512_packus_epi16(out[0], out[1]);
         const Vec red = _mm512_packus_epi16(out[2], _mm512_setzero_si512());
         const __mmask64 colours = 0x7777777777777777ull;
-        Vec first = _mm512_maskz_permutex2var_epi8(colours, blueGreen, _mm512_load_si512(kPixelBytes[0]), red);
-        Vec second = _mm512_maskz_permutex2var_epi8(colours, blueGreen, _mm512_load_si512(kPixelBytes[1]), red);
-        if (keepTop) {
-            const Vec top = _mm512_set1_epi32(static_cast<int>(0xFF000000u));
-            first = _mm512_ternarylogic_epi32(first, top, _mm512_loadu_si512(source), 0xF8);
-            second = _mm512_ternarylogic_epi32(second, top, _mm512_loadu_si512(source + 16), 0xF8);
-        }
-        _mm512_storeu_si512(destination, first);
-        _mm512_storeu_si512(destination + 16, second);
+        StoreWithTop(destination, source,
+                     _mm512_maskz_permutex2var_epi8(colours, blueGreen, _mm512_load_si512(kPixelBytes[0]), red),
+                     _mm512_maskz_permutex2var_epi8(colours, blueGreen, _mm512_load_si512(kPixelBytes[1]), red), keepTop);
     }
 
     // Byte 4p + c of Pixel p (of 16) as an index into [blueGreen, red] (red from 64 on).

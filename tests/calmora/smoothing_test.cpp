@@ -300,6 +300,25 @@ void FillRandom(PaddedFrame& frame, std::mt19937& random) {
         }
 }
 
+/// A random frame of the given size with gaps after its rows, random settings, and the
+/// reference result (in a destination whose rows lie their own distance apart).
+struct RandomCase {
+    PaddedFrame source, expected;
+    SmoothingParameters p;
+};
+
+RandomCase MakeRandomCase(int width, int height, std::mt19937& random) {
+    const ptrdiff_t sourcePitch = 4 * width + 4 * static_cast<int>(random() % 3);
+    const ptrdiff_t destinationPitch = 4 * width + 4 * static_cast<int>(random() % 3);
+    RandomCase c{PaddedFrame(width, height, sourcePitch), PaddedFrame(width, height, destinationPitch), {}};
+    FillRandom(c.source, random);
+    c.p = Parameters(static_cast<int>(random() % 5), static_cast<int>(random() % 3), random() % 2 != 0,
+                     random() % 2 != 0);
+    calmora::Smooth(c.source.bytes.data(), sourcePitch, c.expected.bytes.data(), destinationPitch, width, height, c.p,
+                    CpuLevel::kPlain);
+    return c;
+}
+
 TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
     const std::vector<CpuLevel> paths = Paths();
     if (paths.size() == 1) GTEST_SKIP() << "no vector path on this machine";
@@ -314,15 +333,11 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
         for (const auto& size : sizes) {
             const int width = round == 2 ? 1 + static_cast<int>(random() % 300) : size[0];
             const int height = round == 2 ? 1 + static_cast<int>(random() % 20) : size[1];
-            const ptrdiff_t sourcePitch = 4 * width + 4 * static_cast<int>(random() % 3);
-            const ptrdiff_t destinationPitch = 4 * width + 4 * static_cast<int>(random() % 3);
-            PaddedFrame source(width, height, sourcePitch);
-            FillRandom(source, random);
-            const SmoothingParameters p = Parameters(static_cast<int>(random() % 5), static_cast<int>(random() % 3),
-                                                     random() % 2 != 0, random() % 2 != 0);
-            PaddedFrame expected(width, height, destinationPitch);
-            calmora::Smooth(source.bytes.data(), sourcePitch, expected.bytes.data(), destinationPitch, width, height,
-                            p, CpuLevel::kPlain);
+            const RandomCase c = MakeRandomCase(width, height, random);
+            const PaddedFrame& source = c.source;
+            const PaddedFrame& expected = c.expected;
+            const SmoothingParameters& p = c.p;
+            const ptrdiff_t sourcePitch = source.pitch, destinationPitch = expected.pitch;
             for (CpuLevel path : paths) {
                 if (path == CpuLevel::kPlain || calmora::SmoothingPathFor(p, width, height, path) != path) continue;
                 PaddedFrame out(width, height, destinationPitch);
@@ -376,22 +391,16 @@ TEST(CalmoraSmoothing, BothAvx512KernelSetsGiveTheReferenceBytes) {
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 60; ++round) {
         const int width = 34 + static_cast<int>(random() % 200), height = 1 + static_cast<int>(random() % 12);
-        const ptrdiff_t sourcePitch = 4 * width + 4 * static_cast<int>(random() % 3);
-        const ptrdiff_t destinationPitch = 4 * width + 4 * static_cast<int>(random() % 3);
-        PaddedFrame source(width, height, sourcePitch);
-        FillRandom(source, random);
-        const SmoothingParameters p = Parameters(static_cast<int>(random() % 5), static_cast<int>(random() % 3),
-                                                 random() % 2 != 0, random() % 2 != 0);
+        const RandomCase c = MakeRandomCase(width, height, random);
+        const SmoothingParameters& p = c.p;
         if (calmora::SmoothingPathFor(p, width, height, CpuLevel::kAvx512) != CpuLevel::kAvx512) continue;
-        PaddedFrame expected(width, height, destinationPitch);
-        calmora::Smooth(source.bytes.data(), sourcePitch, expected.bytes.data(), destinationPitch, width, height, p,
-                        CpuLevel::kPlain);
+        const ptrdiff_t sourcePitch = c.source.pitch, destinationPitch = c.expected.pitch;
         for (const auto& [name, kernels] : sets) {
             ASSERT_NE(kernels, nullptr) << name;
             PaddedFrame out(width, height, destinationPitch);
-            ASSERT_TRUE(calmora::SmoothWithKernels(*kernels, source.bytes.data(), sourcePitch, out.bytes.data(),
+            ASSERT_TRUE(calmora::SmoothWithKernels(*kernels, c.source.bytes.data(), sourcePitch, out.bytes.data(),
                                                    destinationPitch, width, height, p));
-            EXPECT_TRUE(out.bytes == expected.bytes) << name << " " << width << "x" << height << " t " << p.threshold
+            EXPECT_TRUE(out.bytes == c.expected.bytes) << name << " " << width << "x" << height << " t " << p.threshold
                                                      << " radius " << p.radius << " perChannel " << p.perChannel
                                                      << " showNoise " << p.showNoise;
         }
