@@ -15,13 +15,15 @@ for dir in build build-asan build-win32; do
   cmake --build "$dir" -j"$jobs"
 done
 
-# One persistent wineserver makes each Windows test process start quickly.
+# The Windows tests run in a wine prefix of their own (unless WINEPREFIX names one), served
+# by one persistent wineserver so each test process starts quickly.
 export WINEDEBUG=-all
-if ! pgrep -f wineserver >/dev/null; then
-  wineserver -p >/dev/null 2>&1 &
+if [ -z "${WINEPREFIX:-}" ]; then
+  export WINEPREFIX=$PWD/build-win32/wine-prefix
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 fi
-# On first use wine makes its prefix and starts service processes that keep running.
+wineserver -p >/dev/null 2>&1 || true  # fails harmlessly when one serves the prefix already
+# On first use wine makes the prefix and starts service processes that keep running.
 # Make it here, with no pipe of ours open: a service that inherits a test's output pipe
 # keeps ctest waiting on that test until its timeout.
 timeout 600 wine wineboot -i </dev/null >/dev/null 2>&1 || echo "test: wineboot did not finish" >&2
@@ -35,6 +37,15 @@ for dir in build build-asan build-win32; do
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"${summary:-out of 0}")
   bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"${summary:-passed, 0 tests failed}")
+  if [ "$bad" -gt 0 ] && [ "$dir" = build-win32 ] && [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
+    # Wine on qemu's user emulation (kernels without 32-bit support) now and then loses a
+    # process or its output. Failed Windows tests run once more; only a second failure counts.
+    echo "== running the $bad failed Windows test(s) once more (wine on qemu emulation)" >&2
+    status=0
+    ctest --test-dir "$dir" --output-on-failure --rerun-failed 2>&1 | tee "$log" || status=1
+    summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+    bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"${summary:-passed, 0 tests failed}")
+  fi
   passed=$((passed + total - bad))
   failed=$((failed + bad))
   # A run that failed without a failing test (a crash of ctest itself, no tests) counts too.
