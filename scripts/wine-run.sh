@@ -8,4 +8,14 @@ export WINEDEBUG=-all
 if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && [ -z "${GTEST_FILTER:-}" ]; then
   export GTEST_FILTER='-*Concurrent*'
 fi
-exec wine "$@"
+# Wine may start its service processes from this one, and they keep the descriptors they
+# inherit. Given a pipe, one of them would keep it open after the program ends, and the
+# reader (ctest, a test's pipeline) would wait for ever. So the program writes to files,
+# which are passed on when it ends.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+status=0
+wine "$@" >"$work/out" 2>"$work/err" || status=$?
+cat "$work/out"
+cat "$work/err" >&2
+exit "$status"
