@@ -15,25 +15,14 @@ for dir in build build-asan build-win32; do
   cmake --build "$dir" -j"$jobs"
 done
 
-# The Windows tests run in a wine prefix of their own (unless WINEPREFIX names one).
+# One persistent wineserver makes each Windows test process start quickly. The first
+# test makes wine's prefix; the services wine then starts cannot hold a test's output
+# open, since scripts/wine-run.sh gives the program files, not pipes.
 export WINEDEBUG=-all
-if [ -z "${WINEPREFIX:-}" ]; then
-  export WINEPREFIX=$PWD/build-win32/wine-prefix
+if ! pgrep -f wineserver >/dev/null; then
+  wineserver -p >/dev/null 2>&1 &
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 fi
-# Make the prefix before any test, with no pipe of ours open: the service processes wine
-# starts then keep running, and one that inherited a test's output pipe would keep ctest
-# waiting on that test until its timeout. Wine's Mono and Gecko installers are left out
-# (nothing here needs them, and with no display they can wait forever).
-make_prefix() { WINEDLLOVERRIDES="mscoree,mshtml=" timeout 300 wine wineboot -i </dev/null >/dev/null 2>&1; }
-if ! make_prefix; then
-  echo "test: wineboot did not finish; once more" >&2
-  wineserver -k >/dev/null 2>&1 || true
-  make_prefix || echo "test: wineboot did not finish" >&2
-fi
-# One persistent wineserver lets each test process start quickly (where wine's services
-# keep one running, this finds it there and does nothing).
-wineserver -p >/dev/null 2>&1 || true
 
 passed=0 failed=0
 for dir in build build-asan build-win32; do
