@@ -77,19 +77,28 @@ platform::CpuLevel DetectedLevel() {
 /// frame's left and right edges.
 constexpr int16_t kOutside = 290;
 
+/// Plane rows start on this boundary (in 16-bit values): a vector load at an aligned
+/// column then stays within one cache line.
+constexpr size_t kPlaneAlignment = 32;
+
 /// The vector path: source rows are widened once into a ring of 2r + 1 plane rows
-/// with r columns of kOutside on each side, and the row kernels compute every pixel
-/// (the 3x3 window: every pixel but the copied first and last column).
+/// with columns of kOutside on each side, and the row kernels compute every pixel
+/// (the 3x3 window too, whose first and last column are then copied over).
 /// Returns false (nothing written) when the ring cannot be allocated.
 bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourcePitch, void* destination,
                   ptrdiff_t destinationPitch, int width, int height, const SmoothingParameters& p) {
     const int r = WindowRadius(p);
     const int slots = 2 * r + 1;
-    const size_t planeLength = static_cast<size_t>(width) + 2 * static_cast<size_t>(r);
-    const size_t ringLength = planeLength * 3 * slots;
-    auto* ring = static_cast<int16_t*>(std::malloc(ringLength * sizeof(int16_t)));
-    if (ring == nullptr) return false;
-    std::fill_n(ring, ringLength, kOutside);  // widening overwrites all but the side columns
+    // Each plane: one aligned block of kOutside before column 0, the row, at least r more
+    // columns of kOutside, rounded up so that every plane's column 0 is aligned.
+    const size_t planeLength = (kPlaneAlignment + static_cast<size_t>(width) + r + kPlaneAlignment - 1) /
+                               kPlaneAlignment * kPlaneAlignment;
+    const size_t ringLength = planeLength * 3 * slots + kPlaneAlignment;
+    auto* memory = static_cast<int16_t*>(std::malloc(ringLength * sizeof(int16_t)));
+    if (memory == nullptr) return false;
+    std::fill_n(memory, ringLength, kOutside);  // widening overwrites all but the side columns
+    const size_t misalignment = reinterpret_cast<uintptr_t>(memory) / sizeof(int16_t) % kPlaneAlignment;
+    int16_t* const ring = memory + (kPlaneAlignment - misalignment) % kPlaneAlignment;
 
     const KernelParameters k{static_cast<int16_t>(p.threshold),
                              static_cast<int16_t>(p.normMultiplier << (16 - p.normShift)), p.weightShift,
@@ -97,9 +106,9 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
     const SmoothSpanFunction span = kernels.span[r - 1][p.perChannel ? 1 : 0];
     const bool threeByThree = IsThreeByThree(p);
     const size_t rowBytes = static_cast<size_t>(width) * 4;
-    // Channel c of ring slot `row`, from column -r on; the returned pointer is column 0.
+    // Channel c of ring slot `row`; the returned pointer is column 0.
     auto plane = [&](int row, int c) {
-        return ring + planeLength * (3 * static_cast<size_t>(row % slots) + c) + r;
+        return ring + planeLength * (3 * static_cast<size_t>(row % slots) + c) + kPlaneAlignment;
     };
 
     int yBegin = 0, yEnd = height;
@@ -122,20 +131,15 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
         const uint32_t* next = widened < height ? SourceRow(source, sourcePitch, widened) : nullptr;
         const uint32_t* in = SourceRow(source, sourcePitch, y);
         uint32_t* out = DestinationRow(destination, destinationPitch, y);
+        // From column 0, so that the vectors' loads are aligned; the 3x3 window's copied
+        // columns are computed too (from kOutside beyond the edge) and then copied over.
+        span(rows, high - low + 1, y - low, in, 0, width, out, next, k);
         if (threeByThree) {
             out[0] = in[0];
             out[width - 1] = in[width - 1];
-            // The row's kernel asks for the next row's columns 1 .. width - 2; these two it misses.
-            if (next != nullptr) {
-                __builtin_prefetch(next);
-                __builtin_prefetch(next + width - 1);
-            }
-            span(rows, high - low + 1, y - low, in, 1, width - 2, out, next, k);
-        } else {
-            span(rows, high - low + 1, y - low, in, 0, width, out, next, k);
         }
     }
-    std::free(ring);
+    std::free(memory);
     return true;
 }
 
@@ -158,11 +162,9 @@ platform::CpuLevel SmoothingPathFor(const SmoothingParameters& p, int width, int
     using platform::CpuLevel;
     if (!IsTableParameters(p) || width <= 0 || height <= 0) return CpuLevel::kPlain;
     if (IsThreeByThree(p) && height <= 2) return CpuLevel::kPlain;  // nothing but copies
-    // The 3x3 window computes the columns between the copied first and last; the others every column.
-    const int interior = IsThreeByThree(p) ? width - 2 : width;
     for (int level = static_cast<int>(cap); level > static_cast<int>(CpuLevel::kPlain); --level) {
         const auto candidate = static_cast<CpuLevel>(level);
-        if (HasKernels(candidate) && KernelsFor(candidate)->pixelsPerVector <= interior) return candidate;
+        if (HasKernels(candidate) && KernelsFor(candidate)->pixelsPerVector <= width) return candidate;
     }
     return CpuLevel::kPlain;
 }

@@ -60,7 +60,7 @@ long long FramePipeline::RunOnWorkers(const Job& job) {
     {
         std::unique_lock<std::mutex> lock(mutex_);
         while (running_ > 0) {
-            changed_.wait_for(lock, kStopCheckInterval);
+            workerEnded_.wait_for(lock, kStopCheckInterval);
             if (StopSignal() == 0) continue;
             stopping_ = true;
             changed_.notify_all();
@@ -109,7 +109,7 @@ void FramePipeline::Work(FilterChain& chain, const Job& job) {
     }
     std::lock_guard<std::mutex> lock(mutex_);
     --running_;
-    changed_.notify_all();
+    workerEnded_.notify_all();
 }
 
 long long FramePipeline::ReadNextAt(const Job& job, Frame& frame, std::exception_ptr& error) {

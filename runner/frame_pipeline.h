@@ -82,7 +82,8 @@ private:
     bool inputEnded_ = false;
 
     std::mutex mutex_;  // guards what follows
-    std::condition_variable changed_;
+    std::condition_variable changed_;      // a turn or the stop flag changed: for the workers
+    std::condition_variable workerEnded_;  // for the thread waiting in RunOnWorkers
     long long nextWrite_ = 0;
     bool stopping_ = false;
     std::exception_ptr failure_;

@@ -41,18 +41,19 @@ void SetRate(benchmark::State& state) {
 }
 
 void Memcpy(benchmark::State& state) {
-    const std::vector<uint32_t> source = TestPicture();
-    std::vector<uint32_t> destination(source.size());
+    runner::Frame source(kWidth, kHeight), destination(kWidth, kHeight);
+    source.LoadTopDown(TestPicture().data());
     for (auto _ : state) {
-        std::memcpy(destination.data(), source.data(), source.size() * 4);
+        std::memcpy(destination.bitmap().data, source.bitmap().data, static_cast<size_t>(kWidth) * kHeight * 4);
         benchmark::ClobberMemory();
     }
     SetRate(state);
 }
 
 void Smooth(benchmark::State& state, platform::CpuLevel level, int diameter, bool perChannel) {
-    const std::vector<uint32_t> source = TestPicture();
-    std::vector<uint32_t> destination(source.size());
+    // Frames as the host allocates them (aligned, on huge pages where the system has them).
+    runner::Frame source(kWidth, kHeight), destination(kWidth, kHeight);
+    source.LoadTopDown(TestPicture().data());
     calmora::SmoothingParameters p;  // level 2
     const int radius[] = {1, 2, 3}, multiplier[] = {7, 5, 21}, shift[] = {6, 7, 10};
     p.radius = radius[diameter];
@@ -64,7 +65,8 @@ void Smooth(benchmark::State& state, platform::CpuLevel level, int diameter, boo
         return;
     }
     for (auto _ : state) {
-        calmora::Smooth(source.data(), kWidth * 4, destination.data(), kWidth * 4, kWidth, kHeight, p, level);
+        calmora::Smooth(source.bitmap().data, kWidth * 4, destination.bitmap().data, kWidth * 4, kWidth, kHeight, p,
+                        level);
         benchmark::ClobberMemory();
     }
     SetRate(state);

@@ -326,7 +326,7 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
     const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
     std::printf("seed %u\n", seed);
     std::mt19937 random(seed);
-    const int sizes[][2] = {{1, 1},  {2, 9},   {9, 2},   {3, 3},   {13, 5},  {34, 3},  {35, 4},
+    const int sizes[][2] = {{1, 1},  {2, 9},   {9, 2},   {3, 3},   {13, 5},  {32, 4},  {33, 6},  {34, 3},  {35, 4},
                             {38, 7}, {39, 8},  {40, 1},  {67, 11}, {97, 13}, {130, 9}, {257, 6}};
     int compared = 0;
     for (int round = 0; round < 3; ++round)
