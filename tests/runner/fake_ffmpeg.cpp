@@ -1,0 +1,105 @@
+// A stand-in for the ffmpeg and ffprobe programs (chosen by the name it is started
+// under), so that filterhost's pipes to them can be tested where ffmpeg itself is not
+// at hand: the Windows build under wine. Its "video" files are one text line
+// "FAKEVIDEO W H N RATE" followed by N raw bgra frames of W x H.
+//   ffprobe ... FILE          prints width, height, r_frame_rate and nb_read_packets
+//   ffmpeg ... -i FILE ... -  writes the frames to standard output
+//   ffmpeg ... -i - ... FILE  reads raw frames (size from -s, rate from -framerate) from
+//                             standard input and writes them to FILE; "-c:v fail" makes
+//                             it fail as an unknown encoder does
+#include <cstdio>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#if defined(_WIN32)
+#include <fcntl.h>
+#include <io.h>
+#endif
+
+namespace {
+
+struct Header {
+    int width = 0, height = 0;
+    long long frames = 0;
+    char rate[32] = {};
+};
+
+bool ReadHeader(std::FILE* file, Header& h) {
+    return std::fscanf(file, "FAKEVIDEO %d %d %lld %31s", &h.width, &h.height, &h.frames, h.rate) == 4 &&
+           std::fgetc(file) == '\n';
+}
+
+std::string Option(const std::vector<std::string>& args, const char* name) {
+    for (size_t i = 0; i + 1 < args.size(); ++i)
+        if (args[i] == name) return args[i + 1];
+    return "";
+}
+
+int Probe(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    Header h;
+    if (file == nullptr || !ReadHeader(file, h)) {
+        std::fprintf(stderr, "%s: Invalid data found when processing input\n", path.c_str());
+        return 1;
+    }
+    std::printf("width=%d\nheight=%d\nr_frame_rate=%s\nnb_read_packets=%lld\n", h.width, h.height, h.rate, h.frames);
+    return 0;
+}
+
+int Decode(const std::string& path) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    Header h;
+    if (file == nullptr || !ReadHeader(file, h)) {
+        std::fprintf(stderr, "%s: Invalid data found when processing input\n", path.c_str());
+        return 1;
+    }
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+        if (std::fwrite(buffer, 1, n, stdout) != n) return 1;
+    return std::fflush(stdout) == 0 ? 0 : 1;
+}
+
+int Encode(const std::vector<std::string>& args) {
+    if (Option(args, "-c:v") == "fail") {
+        std::fprintf(stderr, "Unknown encoder 'fail'\n");
+        return 8;
+    }
+    int width = 0, height = 0;
+    if (std::sscanf(Option(args, "-s").c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
+        std::fprintf(stderr, "no frame size given\n");
+        return 1;
+    }
+    std::string data;
+    char buffer[1 << 16];
+    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) data.append(buffer, n);
+    const size_t frameBytes = static_cast<size_t>(width) * height * 4;
+    if (data.size() % frameBytes != 0) {
+        std::fprintf(stderr, "incomplete last frame\n");
+        return 1;
+    }
+    std::FILE* out = std::fopen(args.back().c_str(), "wb");
+    if (out == nullptr) {
+        std::fprintf(stderr, "%s: cannot open\n", args.back().c_str());
+        return 1;
+    }
+    std::fprintf(out, "FAKEVIDEO %d %d %zu %s\n", width, height, data.size() / frameBytes,
+                 Option(args, "-framerate").c_str());
+    const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
+    return std::fclose(out) == 0 && written ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+#if defined(_WIN32)
+    _setmode(_fileno(stdin), _O_BINARY);
+    _setmode(_fileno(stdout), _O_BINARY);
+#endif
+    const std::vector<std::string> args(argv + 1, argv + argc);
+    const std::string self = argv[0];
+    if (args.empty()) return 1;
+    if (self.find("ffprobe") != std::string::npos) return Probe(args.back());
+    const std::string input = Option(args, "-i");
+    return input == "-" ? Encode(args) : Decode(input);
+}
