@@ -19,13 +19,15 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=${WIDTH}x${HEIGHT}:rate=25,noise=alls
 # median_seconds "COMMAND": median wall time of RUNS runs of the shell command (output
 # discarded), timed by this shell itself so that no helper process (date, a second bash)
 # is counted: starting a process costs several milliseconds on some machines.
+seconds() {
+  local TIMEFORMAT=%R
+  { time eval "$1" >/dev/null 2>&1; } 2>&1 || { echo "failed: $1" >&2; return 1; }
+}
+median() { printf '%s\n' "$@" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'; }
 median_seconds() {
-  local times=() i t TIMEFORMAT=%R
-  for ((i = 0; i < RUNS; i++)); do
-    t=$({ time eval "$1" >/dev/null 2>&1; } 2>&1) || { echo "failed: $1" >&2; return 1; }
-    times+=("$t")
-  done
-  printf '%s\n' "${times[@]}" | sort -g | awk '{a[NR]=$1} END {print a[int((NR+1)/2)]}'
+  local times=() i
+  for ((i = 0; i < RUNS; i++)); do times+=("$(seconds "$1")") || return 1; done
+  median "${times[@]}"
 }
 
 # compare LABEL "OURS..." "THEIRS...": prints both medians and ours/theirs.

@@ -19,7 +19,13 @@ threaded=calmora
 [ -e "$(dirname "$FILTERHOST")/plugins/Calmora.so" ] || { threaded=tonvista; echo "Calmora is not built: Tonvista instead"; }
 one="$FILTERHOST --quiet -p $threaded --threads 1 --size ${WIDTH}x${HEIGHT} - - < $CLIP > /dev/null"
 two="$FILTERHOST --quiet -p $threaded --threads 2 --size ${WIDTH}x${HEIGHT} - - < $CLIP > /dev/null"
-a=$(median_seconds "$one")
-b=$(median_seconds "$two")
+# One run of each in turn, so that a drift in the machine's speed falls on both alike.
+ones=() twos=()
+for ((i = 0; i < RUNS; i++)); do
+  ones+=("$(seconds "$one")")
+  twos+=("$(seconds "$two")")
+done
+a=$(median "${ones[@]}")
+b=$(median "${twos[@]}")
 printf '%-28s 1 thread %7.3f s (%5.1f MiB)   2 threads %7.3f s (%5.1f MiB)   speed-up %.2f x\n' \
   "$threaded threads" "$a" "$(peak_mib "$one")" "$b" "$(peak_mib "$two")" "$(echo "$a / $b" | bc -l)"
