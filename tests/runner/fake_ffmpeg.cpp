@@ -36,24 +36,25 @@ std::string Option(const std::vector<std::string>& args, const char* name) {
     return "";
 }
 
-int Probe(const std::string& path) {
+// Opens a stand-in video past its header; null (after ffmpeg's kind of message) if it is none.
+std::FILE* OpenVideo(const std::string& path, Header& h) {
     std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file != nullptr && ReadHeader(file, h)) return file;
+    std::fprintf(stderr, "%s: Invalid data found when processing input\n", path.c_str());
+    return nullptr;
+}
+
+int Probe(const std::string& path) {
     Header h;
-    if (file == nullptr || !ReadHeader(file, h)) {
-        std::fprintf(stderr, "%s: Invalid data found when processing input\n", path.c_str());
-        return 1;
-    }
+    if (OpenVideo(path, h) == nullptr) return 1;
     std::printf("width=%d\nheight=%d\nr_frame_rate=%s\nnb_read_packets=%lld\n", h.width, h.height, h.rate, h.frames);
     return 0;
 }
 
 int Decode(const std::string& path) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
     Header h;
-    if (file == nullptr || !ReadHeader(file, h)) {
-        std::fprintf(stderr, "%s: Invalid data found when processing input\n", path.c_str());
-        return 1;
-    }
+    std::FILE* file = OpenVideo(path, h);
+    if (file == nullptr) return 1;
     char buffer[1 << 16];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
         if (std::fwrite(buffer, 1, n, stdout) != n) return 1;
