@@ -24,6 +24,13 @@ if ! pgrep -f wineserver >/dev/null; then
   trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
 fi
 
+# failed_in LOG: the failed count of ctest's summary in LOG (0 when it has none).
+failed_in() {
+  local summary
+  summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$1" | tail -1)
+  sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"${summary:-passed, 0 tests failed}"
+}
+
 passed=0 failed=0
 for dir in build build-asan build-win32; do
   echo "== testing $dir" >&2
@@ -32,15 +39,14 @@ for dir in build build-asan build-win32; do
   ctest --test-dir "$dir" --output-on-failure -j"$jobs" 2>&1 | tee "$log" || status=1
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"${summary:-out of 0}")
-  bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"${summary:-passed, 0 tests failed}")
+  bad=$(failed_in "$log")
   if [ "$bad" -gt 0 ] && [ "$dir" = build-win32 ] && [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
     # Wine on qemu's user emulation (kernels without 32-bit support) now and then loses a
     # process or its output. Failed Windows tests run once more; only a second failure counts.
     echo "== running the $bad failed Windows test(s) once more (wine on qemu emulation)" >&2
     status=0
     ctest --test-dir "$dir" --output-on-failure --rerun-failed 2>&1 | tee "$log" || status=1
-    summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
-    bad=$(sed -E 's/.*passed, ([0-9]+) tests failed.*/\1/' <<<"${summary:-passed, 0 tests failed}")
+    bad=$(failed_in "$log")
   fi
   passed=$((passed + total - bad))
   failed=$((failed + bad))

@@ -55,10 +55,8 @@ void FilterChain::End() {
 const Frame& FilterChain::Process(const Frame& input, int frameNumber) {
     const Frame* current = &input;
     for (size_t i = 0; i < instances_.size(); ++i) {
-        const FilterInstance::Size& size = outputSizes_[i];
-        if (outputs_[i].bitmap().data == nullptr || outputs_[i].width() != size.width ||
-            outputs_[i].height() != size.height || outputs_[i].pitch() != size.pitch)
-            outputs_[i] = Frame(size.width, size.height, size.pitch);
+        if (outputs_[i].bitmap().data == nullptr)  // made once; SwapOutput trades only frames of its size
+            outputs_[i] = Frame(outputSizes_[i].width, outputSizes_[i].height, outputSizes_[i].pitch);
         if (instances_[i]->Run(*current, outputs_[i], frameNumber) != 0)
             throw std::runtime_error(std::string(instances_[i]->descriptor().name) + ": Run failed");
         current = &outputs_[i];
@@ -67,8 +65,8 @@ const Frame& FilterChain::Process(const Frame& input, int frameNumber) {
 }
 
 bool FilterChain::SwapOutput(Frame& frame) {
-    if (outputs_.empty() || frame.width() != outputWidth() || frame.height() != outputHeight() ||
-        frame.pitch() != outputPitch() || outputs_.back().pitch() != outputPitch())
+    if (outputs_.empty() || outputs_.back().bitmap().data == nullptr || frame.width() != outputWidth() ||
+        frame.height() != outputHeight() || frame.pitch() != outputPitch())
         return false;
     std::swap(frame, outputs_.back());
     return true;
