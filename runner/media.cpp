@@ -4,6 +4,7 @@
 #include <stdexcept>
 
 #include "runner/command_line.h"
+#include "runner/output_file.h"
 
 namespace runner {
 namespace {
@@ -60,6 +61,9 @@ std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOpt
 }
 
 std::unique_ptr<FrameSink> CreateSink(const std::string& path, int width, int height, const SinkOptions& options) {
+    // A device named without an extension (/dev/null, a FIFO) takes raw frames, as "-" does:
+    // there is no container for ffmpeg to pick.
+    if (LowerExtension(path).empty() && IsDevice(path)) return CreateRawSink(path);
     switch (KindOf(path)) {
         case MediaKind::kStream:
         case MediaKind::kRaw:

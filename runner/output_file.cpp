@@ -1,5 +1,6 @@
 #include "runner/output_file.h"
 
+#include <cctype>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -29,13 +30,27 @@ std::string TemporaryName(const std::string& path) {
 
 }  // namespace
 
-OutputFile::OutputFile(std::string path) : path_(std::move(path)), temporary_(TemporaryName(path_)) {}
+bool IsDevice(const std::string& path) {
+#if defined(_WIN32)
+    std::string name = path.substr(path.find_last_of("/\\:") + 1);
+    for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (name == "nul" || name == "con") return true;
+#endif
+    std::error_code error;
+    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
+           !std::filesystem::is_directory(status);
+}
+
+OutputFile::OutputFile(std::string path)
+    : path_(std::move(path)), temporary_(IsDevice(path_) ? path_ : TemporaryName(path_)), committed_(temporary_ == path_) {}
 
 OutputFile::~OutputFile() {
     if (!committed_) std::remove(temporary_.c_str());
 }
 
 void OutputFile::Commit() {
+    if (temporary_ == path_) return;  // a device: written in place
     std::error_code error;
     std::filesystem::rename(temporary_, path_, error);
     if (error) throw FrameIoError(path_ + ": cannot move the finished output into place (" + error.message() + ")");

@@ -1,10 +1,16 @@
 // An output file written under a temporary name and renamed into place only when
-// complete, so a failed or interrupted run never leaves a truncated result.
+// complete, so a failed or interrupted run never leaves a truncated result. A device or
+// a named pipe (/dev/null, NUL, a FIFO) is written in place: renaming over it would
+// replace it with a file.
 #pragma once
 
 #include <string>
 
 namespace runner {
+
+/// Whether `path` names something other than a file to be made: an existing device or
+/// named pipe ("NUL" on Windows).
+bool IsDevice(const std::string& path);
 
 class OutputFile {
 public:
@@ -13,6 +19,7 @@ public:
     OutputFile(const OutputFile&) = delete;
     OutputFile& operator=(const OutputFile&) = delete;
 
+    /// Where to write: a temporary name beside the final one, or the device itself.
     const std::string& temporaryPath() const { return temporary_; }
     /// Renames the temporary file to the final name. Throws FrameIoError.
     void Commit();

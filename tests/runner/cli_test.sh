@@ -39,6 +39,20 @@ check "no output after failure" test ! -e out.png
 check "incomplete raw frame" test "$(head -c 3999 in.bgra | run -p tonvista --size 40x25 - part.bgra 2>err.txt >/dev/null; echo $?)" -eq 1
 check "incomplete frame message" grep -q 'incomplete frame' err.txt
 check "no truncated output" test -z "$(ls part.bgra* 2>/dev/null)"
+# A device or named pipe is written in place, as raw frames when it has no extension: it
+# must still be the device afterwards, not a file renamed over it.
+if ((emulated)); then null=NUL; else null=/dev/null; fi
+check "output to $null" test "$(status -p tonvista --size 40x25 in.bgra "$null")" -eq 0
+if ! ((emulated)); then
+  check "$null stays a device" test -c /dev/null
+  mkfifo pipe
+  timeout 20 cat pipe > from-pipe.bgra &  # ends by itself should filterhost never open the pipe
+  check "output to a named pipe" test "$(status -p tonvista --size 40x25 in.bgra pipe)" -eq 0
+  wait
+  check "named pipe gets the frames" cmp -s from-pipe.bgra stretched.bgra
+  check "named pipe stays a pipe" test -p pipe
+fi
+check "no temporary left beside a device" test -z "$(ls ./*tmp-* 2>/dev/null)"
 check "help" sh -c "$(printf '%q ' "${host[@]}") --help | grep -q 'Examples'"
 
 # PNG sequences both ways: three frames out as seq000.png ..., back in as raw, all bytes kept.
