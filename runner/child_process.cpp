@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "runner/frame_io.h"
+#include "runner/signals.h"
 
 #if defined(_WIN32)
 #include <fcntl.h>
@@ -20,6 +21,11 @@ extern char** environ;
 #endif
 
 namespace runner {
+namespace {
+
+constexpr int kTerminateGraceMs = 2000;  // for the child to end after being asked to
+
+}  // namespace
 
 std::string LastLines(const std::string& text, int lines) {
     std::vector<std::string> kept;
@@ -45,7 +51,10 @@ std::string ChildProcess::ReadAll() {
         const int got = fd_ < 0 ? 0 : _read(fd_, buffer, sizeof buffer);
 #else
         const ssize_t got = fd_ < 0 ? 0 : read(fd_, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR) continue;
+        if (got < 0 && errno == EINTR) {
+            ThrowIfStopped();  // the caller's end of the child terminates it
+            continue;
+        }
 #endif
         if (got <= 0) break;
         text.append(buffer, static_cast<size_t>(got));
@@ -148,20 +157,30 @@ void ChildProcess::ClosePipe() {
 int ChildProcess::Wait() {
     ClosePipe();
     if (!waited_) {
-        WaitForSingleObject(static_cast<HANDLE>(process_), INFINITE);
-        DWORD code = 1;
-        GetExitCodeProcess(static_cast<HANDLE>(process_), &code);
-        status_ = static_cast<int>(code);
-        waited_ = true;
+        // Ctrl-C reaches only us (the child has a process group of its own): look for it meanwhile.
+        while (WaitForSingleObject(static_cast<HANDLE>(process_), 100) == WAIT_TIMEOUT) {
+            if (StopSignal() == 0) continue;
+            Terminate();
+            ThrowIfStopped();
+        }
+        Reap();
     }
     return status_;
+}
+
+void ChildProcess::Reap() {
+    WaitForSingleObject(static_cast<HANDLE>(process_), INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(static_cast<HANDLE>(process_), &code);
+    status_ = static_cast<int>(code);
+    waited_ = true;
 }
 
 void ChildProcess::Terminate() {
     if (!process_ || waited_) return;
     ClosePipe();
     TerminateProcess(static_cast<HANDLE>(process_), 1);
-    Wait();
+    Reap();
 }
 
 std::string ChildProcess::ErrorTail(int lines) {
@@ -252,19 +271,38 @@ int ChildProcess::Wait() {
     ClosePipe();
     if (!waited_ && pid_ > 0) {
         int status = 0;
-        while (waitpid(static_cast<pid_t>(pid_), &status, 0) < 0 && errno == EINTR) {
+        pid_t ended;
+        while ((ended = waitpid(static_cast<pid_t>(pid_), &status, 0)) < 0 && errno == EINTR) {
+            if (StopSignal() == 0) continue;
+            Terminate();
+            ThrowIfStopped();
         }
-        status_ = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-        waited_ = true;
+        Ended(ended, status);
     }
     return status_;
+}
+
+void ChildProcess::Ended(long long ended, int status) {
+    status_ = ended < 0 ? 127 : WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+    waited_ = true;
 }
 
 void ChildProcess::Terminate() {
     if (pid_ <= 0 || waited_) return;
     ClosePipe();
-    kill(static_cast<pid_t>(pid_), SIGTERM);
-    Wait();
+    const pid_t pid = static_cast<pid_t>(pid_);
+    kill(pid, SIGTERM);
+    // A child that does not end on SIGTERM (stuck in a blocking call) is killed after a
+    // grace period: it must not keep us waiting, nor outlive us.
+    int status = 0;
+    pid_t ended = 0;
+    for (int waited = 0; waited < kTerminateGraceMs && (ended = waitpid(pid, &status, WNOHANG)) == 0; waited += 2) usleep(2000);
+    if (ended == 0) {
+        kill(pid, SIGKILL);
+        while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {
+        }
+    }
+    Ended(ended, status);
 }
 
 std::string ChildProcess::ErrorTail(int lines) {

@@ -24,13 +24,15 @@ public:
     int fd() const { return fd_; }
     /// Closes our end of the pipe (the child sees the end of its input).
     void ClosePipe();
-    /// Closes our end, waits and returns the exit status (128 + signal when killed).
+    /// Closes our end, waits and returns the exit status (128 + signal when killed). Throws
+    /// Interrupted, having ended the child, when SIGINT or SIGTERM (Ctrl-C) comes meanwhile.
     int Wait();
-    /// Ends the child now and waits for it.
+    /// Ends the child now (killed if it has not ended within 2 s) and waits for it.
     void Terminate();
     /// The last `lines` non-empty lines the child wrote to stderr, joined with " | ".
     std::string ErrorTail(int lines = 3);
-    /// Everything the child writes to stdout (Pipe::kFromStdout) until it ends.
+    /// Everything the child writes to stdout (Pipe::kFromStdout) until it ends. Throws
+    /// Interrupted when SIGINT or SIGTERM comes meanwhile (POSIX).
     std::string ReadAll();
 
 private:
@@ -38,9 +40,11 @@ private:
     bool waited_ = false;
     int status_ = 0;
 #if defined(_WIN32)
+    void Reap();  ///< waits for the ended child and keeps its status
     void* process_ = nullptr;  // HANDLE
     void* errorFile_ = nullptr;
 #else
+    void Ended(long long ended, int status);  ///< keeps waitpid's result
     long long pid_ = -1;
     int errorFile_ = -1;
 #endif

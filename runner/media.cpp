@@ -46,7 +46,11 @@ void FrameSource::Skip(long long count) {
 }
 
 std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOptions& options) {
-    switch (KindOf(path)) {
+    MediaKind kind = KindOf(path);
+    // A named pipe or device without an extension gives raw frames, as "-" does: probing it
+    // for a video would consume what it gives.
+    if (LowerExtension(path).empty() && IsDevice(path)) kind = MediaKind::kRaw;
+    switch (kind) {
         case MediaKind::kStream:
         case MediaKind::kRaw:
             if (options.width == 0) throw UsageError("raw input needs --size WxH");
@@ -61,8 +65,7 @@ std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOpt
 }
 
 std::unique_ptr<FrameSink> CreateSink(const std::string& path, int width, int height, const SinkOptions& options) {
-    // A device named without an extension (/dev/null, a FIFO) takes raw frames, as "-" does:
-    // there is no container for ffmpeg to pick.
+    // And as an output it takes raw frames: there is no extension for ffmpeg to pick a container by.
     if (LowerExtension(path).empty() && IsDevice(path)) return CreateRawSink(path);
     switch (KindOf(path)) {
         case MediaKind::kStream:

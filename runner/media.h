@@ -13,8 +13,8 @@ namespace runner {
 enum class MediaKind { kStream, kRaw, kPng, kPngSequence, kVideo };
 
 /// "-" is a raw stream, .bgra/.raw raw frames, .png one picture, a name with a printf-style
-/// number ("frame%04d.png") a PNG sequence, anything else a video file. (An output device
-/// without an extension, such as /dev/null, takes raw frames.)
+/// number ("frame%04d.png") a PNG sequence, anything else a video file. (A device or named
+/// pipe without an extension, such as /dev/null, gives and takes raw frames.)
 MediaKind KindOf(const std::string& path);
 
 struct SourceOptions {

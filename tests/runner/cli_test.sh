@@ -40,7 +40,7 @@ check "incomplete raw frame" test "$(head -c 3999 in.bgra | run -p tonvista --si
 check "incomplete frame message" grep -q 'incomplete frame' err.txt
 check "no truncated output" test -z "$(ls part.bgra* 2>/dev/null)"
 # A device or named pipe is written in place, as raw frames when it has no extension: it
-# must still be the device afterwards, not a file renamed over it.
+# must still be the device afterwards, not a file renamed over it. Read, it gives raw frames.
 if ((emulated)); then null=NUL; else null=/dev/null; fi
 check "output to $null" test "$(status -p tonvista --size 40x25 in.bgra "$null")" -eq 0
 if ! ((emulated)); then
@@ -51,6 +51,11 @@ if ! ((emulated)); then
   wait
   check "named pipe gets the frames" cmp -s from-pipe.bgra stretched.bgra
   check "named pipe stays a pipe" test -p pipe
+  timeout 20 sh -c 'cat in.bgra in.bgra > pipe' &
+  # (probed as a video instead, it would wait for ever: hence the time limit)
+  check "input from a named pipe" test "$(timeout 60 "${host[@]}" -p tonvista --size 40x25 pipe from-pipe.bgra 2>err.txt; echo $?)" -eq 0
+  wait
+  check "named pipe gives the frames" cmp -s from-pipe.bgra <(cat stretched.bgra stretched.bgra)
 fi
 check "no temporary left beside a device" test -z "$(ls ./*tmp-* 2>/dev/null)"
 check "help" sh -c "$(printf '%q ' "${host[@]}") --help | grep -q 'Examples'"

@@ -40,5 +40,17 @@ wait "$pid"
 check "blocked read: status" test $? -eq 143
 check "blocked read: nothing left" test -z "$(ls blocked* 2>/dev/null)"
 kill "$feeder" 2>/dev/null
+# A probe that waits for ever (on a named pipe kept open but silent) ends on SIGTERM too,
+# and ffprobe with it. (timeout sends SIGTERM after 1 s, and SIGKILL 10 s later should that fail.)
+if command -v ffprobe >/dev/null; then
+  mkfifo silent.mkv
+  (exec sleep 30 > silent.mkv) &
+  silent=$!
+  timeout --preserve-status -k 10 1 "${host[@]}" silent.mkv probed.bgra 2>err.txt
+  check "stuck probe: status" test $? -eq 143
+  check "stuck probe: message" grep -q '^filterhost: terminated$' err.txt
+  check "stuck probe: ffprobe ended" test -z "$(pgrep -f "ffprobe.*silent.mkv" || true)"
+  kill "$silent" 2>/dev/null
+fi
 
 finish
