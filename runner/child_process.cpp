@@ -296,7 +296,12 @@ void ChildProcess::Terminate() {
     // grace period: it must not keep us waiting, nor outlive us.
     int status = 0;
     pid_t ended = 0;
-    for (int waited = 0; waited < kTerminateGraceMs && (ended = waitpid(pid, &status, WNOHANG)) == 0; waited += 2) usleep(2000);
+    for (int waitedMs = 0; waitedMs < kTerminateGraceMs; waitedMs += 2) {
+        ended = waitpid(pid, &status, WNOHANG);
+        if (ended > 0 || (ended < 0 && errno != EINTR)) break;
+        ended = 0;
+        usleep(2000);
+    }
     if (ended == 0) {
         kill(pid, SIGKILL);
         while ((ended = waitpid(pid, &status, 0)) < 0 && errno == EINTR) {

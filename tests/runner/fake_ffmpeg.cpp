@@ -6,10 +6,14 @@
 //   ffmpeg ... -i FILE ... -  writes the frames to standard output
 //   ffmpeg ... -i - ... FILE  reads raw frames (size from -s, rate from -framerate) from
 //                             standard input and writes them to FILE; "-c:v fail" makes
-//                             it fail as an unknown encoder does
+//                             it fail as an unknown encoder does, "-c:v stubborn" ignore
+//                             SIGTERM and never end
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #if defined(_WIN32)
@@ -65,6 +69,13 @@ int Encode(const std::vector<std::string>& args) {
     if (Option(args, "-c:v") == "fail") {
         std::fprintf(stderr, "Unknown encoder 'fail'\n");
         return 8;
+    }
+    if (Option(args, "-c:v") == "stubborn") {
+        std::signal(SIGTERM, SIG_IGN);
+        char buffer[1 << 16];
+        while (std::fread(buffer, 1, sizeof buffer, stdin) > 0) {
+        }
+        for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
     int width = 0, height = 0;
     if (std::sscanf(Option(args, "-s").c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {

@@ -52,5 +52,15 @@ if command -v ffprobe >/dev/null; then
   check "stuck probe: ffprobe ended" test -z "$(pgrep -f "ffprobe.*silent.mkv" || true)"
   kill "$silent" 2>/dev/null
 fi
+# An encoder that ignores SIGTERM and never ends is killed 2 s after being asked to end:
+# still 143 and nothing left. (The stand-in ffmpeg plays it.)
+mkdir tools
+cp "$FAKE_FFMPEG" tools/ffmpeg
+cp "$FAKE_FFMPEG" tools/ffprobe
+{ printf 'FAKEVIDEO 8 6 3 25/1\n'; frames 3 8 6; } > in.fake
+PATH="$PWD/tools:$PATH" timeout --preserve-status -k 10 1 "${host[@]}" --encoder-args '-c:v stubborn' in.fake stuck.fake 2>err.txt
+check "stubborn encoder: status" test $? -eq 143
+check "stubborn encoder: nothing left" test -z "$(ls stuck* 2>/dev/null)"
+check "stubborn encoder: ended" test -z "$(pgrep -f "stubborn.*stuck" || true)"
 
 finish
