@@ -33,6 +33,10 @@ std::unique_ptr<ChildProcess> StartTool(const std::string& path, const std::vect
     }
 }
 
+// A file name as ffmpeg and ffprobe take it: "file:" first, so that a colon in the name
+// ("take 12:30.mp4") is not read as a protocol.
+std::string FileUrl(const std::string& path) { return "file:" + path; }
+
 std::string LowerExtension(const std::string& path) {
     const size_t dot = path.find_last_of('.');
     const size_t slash = path.find_last_of("/\\");
@@ -67,7 +71,7 @@ public:
         }
         Probe();
         decoder_ = StartTool(path,
-            std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-noautorotate", "-i", path, "-map", "0:v:0", "-fps_mode", "passthrough",
+            std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-noautorotate", "-i", FileUrl(path), "-map", "0:v:0", "-fps_mode", "passthrough",
                                      "-f", "rawvideo", "-pix_fmt", "bgra", "-"},
             ChildProcess::Pipe::kFromStdout);
     }
@@ -100,7 +104,7 @@ private:
     void Probe() {
         const auto probe = StartTool(path_, {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
                             "stream=width,height,r_frame_rate,avg_frame_rate,nb_read_packets", "-of",
-                            "default=noprint_wrappers=1", path_},
+                            "default=noprint_wrappers=1", FileUrl(path_)},
                                      ChildProcess::Pipe::kFromStdout);
         const std::string text = probe->ReadAll();
         const int status = probe->Wait();
@@ -171,7 +175,7 @@ public:
                                            "-framerate", options.rate, "-i", "-"};
         for (const std::string& a : CodecArguments(path, width, height, options.lossless)) arguments.push_back(a);
         for (const std::string& a : options.encoderArgs) arguments.push_back(a);
-        arguments.insert(arguments.end(), {"-y", output_.temporaryPath()});
+        arguments.insert(arguments.end(), {"-y", FileUrl(output_.temporaryPath())});
         encoder_ = StartTool(path, arguments, ChildProcess::Pipe::kToStdin);
     }
 
@@ -184,7 +188,9 @@ public:
     }
 
     void Finish() override {
-        if (encoder_->Wait() != 0) Failed();
+        // ffmpeg ends with 0 also when it could not finish the file (a full disk: "Error writing
+        // trailer"); at -v error any message of it means the file may be damaged.
+        if (encoder_->Wait() != 0 || !encoder_->ErrorTail().empty()) Failed();
         output_.Commit();
     }
 

@@ -34,6 +34,9 @@ bool ReadHeader(std::FILE* file, Header& h) {
            std::fgetc(file) == '\n';
 }
 
+// A file name without the "file:" that ffmpeg takes before one.
+std::string FilePath(const std::string& url) { return url.rfind("file:", 0) == 0 ? url.substr(5) : url; }
+
 std::string Option(const std::vector<std::string>& args, const char* name) {
     for (size_t i = 0; i + 1 < args.size(); ++i)
         if (args[i] == name) return args[i + 1];
@@ -90,7 +93,7 @@ int Encode(const std::vector<std::string>& args) {
         std::fprintf(stderr, "incomplete last frame\n");
         return 1;
     }
-    std::FILE* out = std::fopen(args.back().c_str(), "wb");
+    std::FILE* out = std::fopen(FilePath(args.back()).c_str(), "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "%s: cannot open\n", args.back().c_str());
         return 1;
@@ -111,7 +114,7 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string self = argv[0];
     if (args.empty()) return 1;
-    if (self.find("ffprobe") != std::string::npos) return Probe(args.back());
+    if (self.find("ffprobe") != std::string::npos) return Probe(FilePath(args.back()));
     const std::string input = Option(args, "-i");
-    return input == "-" ? Encode(args) : Decode(input);
+    return input == "-" ? Encode(args) : Decode(FilePath(input));
 }

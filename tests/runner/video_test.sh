@@ -56,6 +56,15 @@ check "failing encoder message" grep -q "^filterhost: out3.mkv: ffmpeg failed wh
 check "no output after failing encoder" test -z "$(ls out3* 2>/dev/null)"
 check "unwritable video" test "$(status in.mkv no-such-folder/out.mp4)" -eq 1
 check "unwritable video message" grep -q '^filterhost: no-such-folder/out.mp4: cannot create' err.txt
+# A file that ffmpeg could not finish (here: a file size limit; a full disk alike) is a failure,
+# though ffmpeg itself ends with 0.
+check "encoder cannot finish the file" test "$( (trap '' XFSZ; ulimit -f 4; status -p tonvista --lossless in.mkv big.mkv))" -eq 1
+check "encoder cannot finish: message" grep -q '^filterhost: big.mkv: ffmpeg failed while encoding' err.txt
+check "encoder cannot finish: nothing left" test -z "$(ls big* 2>/dev/null)"
+# A colon in a name is part of the name, not a protocol.
+cp in.mkv 'take 12:30.mkv'
+check "colon in names" test "$(status -p tonvista --lossless 'take 12:30.mkv' 'out 12:31.mkv')" -eq 0
+check "colon in names: content" cmp -s <(decode 'file:out 12:31.mkv') expected.bgra
 # No ffmpeg on PATH: the program itself still runs (it needs nothing from there).
 mkdir nopath
 check "missing ffmpeg" test "$(PATH=$PWD/nopath status in.mkv out4.mkv)" -eq 1
