@@ -63,6 +63,24 @@ Frame ReadPng(const std::string& path) {
     return frame;
 }
 
+namespace {
+
+// The encoded picture goes out in one piece; every write and the close are checked (a full
+// disk must not leave a truncated PNG that looks written).
+struct PngOutput {
+    std::FILE* file;
+    int error;  // errno of the first failed write, 0 while all went well
+};
+
+void WritePngBytes(void* context, void* data, int size) {
+    auto* out = static_cast<PngOutput*>(context);
+    errno = 0;
+    if (out->error == 0 && std::fwrite(data, 1, static_cast<size_t>(size), out->file) != static_cast<size_t>(size))
+        out->error = errno ? errno : EIO;
+}
+
+}  // namespace
+
 void WritePng(const std::string& path, const Frame& frame, bool withAlpha) {
     const int channels = withAlpha ? 4 : 3;
     if (frame.width() == 0 || frame.height() == 0) throw FrameIoError(path + ": cannot write an empty picture as PNG");
@@ -77,8 +95,14 @@ void WritePng(const std::string& path, const Frame& frame, bool withAlpha) {
             if (withAlpha) *p++ = static_cast<unsigned char>(row[x] >> 24);
         }
     }
-    if (!stbi_write_png(path.c_str(), frame.width(), frame.height(), channels, bytes.data(), frame.width() * channels))
-        throw FrameIoError(path + ": cannot write PNG file");
+    PngOutput out{std::fopen(path.c_str(), "wb"), 0};
+    if (out.file == nullptr) throw FrameIoError(path + ": cannot write PNG file (" + std::strerror(errno) + ")");
+    const bool encoded = stbi_write_png_to_func(WritePngBytes, &out, frame.width(), frame.height(), channels,
+                                                bytes.data(), frame.width() * channels) != 0;
+    errno = 0;
+    if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno ? errno : EIO;
+    if (!encoded) throw FrameIoError(path + ": cannot write PNG file (the picture could not be encoded)");
+    if (out.error != 0) throw FrameIoError(path + ": cannot write PNG file (" + std::strerror(out.error) + ")");
 }
 
 namespace {

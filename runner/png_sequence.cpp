@@ -2,9 +2,7 @@
 // ("frame%04d.png") is a sequence, read from number 0 to 4 on (the first that
 // exists) until a number is missing, and written from 0.
 #include <cctype>
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 #include <vector>
 
@@ -105,10 +103,12 @@ public:
                                "frame%04d.png, a video or raw frames instead)");
         const std::string name = SequenceName(pattern_, static_cast<long long>(files_.size()));
         files_.push_back(std::make_unique<OutputFile>(name));
+        const std::string& temporary = files_.back()->temporaryPath();
         try {
-            WritePng(files_.back()->temporaryPath(), frame, alpha_);
-        } catch (const FrameIoError&) {
-            throw FrameIoError(name + ": cannot write (" + std::strerror(errno) + ")");
+            WritePng(temporary, frame, alpha_);
+        } catch (const FrameIoError& e) {
+            const std::string what = e.what();  // named after the file the user asked for
+            throw FrameIoError(what.rfind(temporary, 0) == 0 ? name + what.substr(temporary.size()) : what);
         }
     }
 

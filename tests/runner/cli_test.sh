@@ -58,6 +58,13 @@ if ! ((emulated)); then
   check "named pipe gives the frames" cmp -s from-pipe.bgra <(cat stretched.bgra stretched.bgra)
 fi
 check "no temporary left beside a device" test -z "$(ls ./*tmp-* 2>/dev/null)"
+if ! ((emulated)); then
+  # A PNG that cannot be written whole (a file size limit here, a full disk alike) is a failure.
+  head -c 160000 /dev/urandom > noisy.bgra
+  check "png cut short" test "$( (trap '' XFSZ; ulimit -f 8; status --size 200x200 noisy.bgra noisy.png))" -eq 1
+  check "png cut short: message" grep -q '^filterhost: noisy.png: cannot write PNG file (File too large)' err.txt
+  check "png cut short: nothing left" test -z "$(ls noisy*.png 2>/dev/null)"
+fi
 check "help" sh -c "$(printf '%q ' "${host[@]}") --help | grep -q 'Examples'"
 
 # PNG sequences both ways: three frames out as seq000.png ..., back in as raw, all bytes kept.
