@@ -3,8 +3,10 @@
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <new>
 #include <stdexcept>
+#include <string>
 
 #if defined(_WIN32)
 #include <malloc.h>
@@ -52,10 +54,22 @@ void Frame::FreeMemory::operator()(uint32_t* words) const noexcept {
 
 Frame::Frame(int width, int height, int pitch) {
     if (width < 0 || height < 0) throw std::invalid_argument("negative frame size");
-    if (pitch == 0) pitch = width * 4;
-    if (pitch < width * 4 || pitch % 4 != 0) throw std::invalid_argument("pitch too small or not whole pixels");
-    words_ = static_cast<size_t>(pitch / 4) * height;
-    storage_.reset(AllocateWords(words_));  // never null, also for empty frames
+    const int64_t rowBytes = int64_t{4} * width;
+    if (pitch == 0 && rowBytes <= std::numeric_limits<int>::max()) pitch = static_cast<int>(rowBytes);
+    if (pitch < rowBytes || pitch % 4 != 0) throw std::invalid_argument("pitch too small or not whole pixels");
+    // Sizes are counted in 64 bits: on a 32-bit build a frame of 4 GB or more would wrap.
+    const uint64_t bytes = static_cast<uint64_t>(pitch) * static_cast<uint64_t>(height);
+    const auto tooLarge = [&](const char* why) {
+        return FrameTooLarge("cannot make a frame of " + std::to_string(width) + "x" + std::to_string(height) + " (" +
+                             std::to_string((bytes + (1 << 20) - 1) >> 20) + " MB): " + why);
+    };
+    if (bytes > std::numeric_limits<size_t>::max() / 2) throw tooLarge("more than this build can address");
+    words_ = static_cast<size_t>(bytes / 4);
+    try {
+        storage_.reset(AllocateWords(words_));  // never null, also for empty frames
+    } catch (const std::bad_alloc&) {
+        throw tooLarge("out of memory");
+    }
     bitmap_.data = storage_.get();
     bitmap_.depth = 32;
     bitmap_.width = width;

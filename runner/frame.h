@@ -5,16 +5,24 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <vector>
 
 #include "host/filter_interface.h"
 
 namespace runner {
 
+/// A frame too large to allocate, or to address at all on this build.
+class FrameTooLarge : public std::runtime_error {
+public:
+    using std::runtime_error::runtime_error;
+};
+
 class Frame {
 public:
     Frame() = default;
-    /// `pitch` 0 means 4 * width (rows without gaps). Pixels start zeroed.
+    /// `pitch` 0 means 4 * width (rows without gaps). Pixels start zeroed. Throws
+    /// FrameTooLarge when the memory cannot be had.
     Frame(int width, int height, int pitch = 0);
 
     int width() const { return bitmap_.width; }

@@ -56,7 +56,17 @@ long long FramePipeline::RunHere(const Job& job) {
 long long FramePipeline::RunOnWorkers(const Job& job) {
     std::vector<std::thread> workers;
     running_ = chains_.size();
-    for (FilterChain* chain : chains_) workers.emplace_back([this, chain, &job] { Work(*chain, job); });
+    try {
+        for (FilterChain* chain : chains_) workers.emplace_back([this, chain, &job] { Work(*chain, job); });
+    } catch (...) {  // no thread to be had: stop those started, then report it
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            stopping_ = true;
+            changed_.notify_all();
+        }
+        for (std::thread& worker : workers) worker.join();
+        throw;
+    }
     {
         std::unique_lock<std::mutex> lock(mutex_);
         while (running_ > 0) {
@@ -77,7 +87,23 @@ long long FramePipeline::RunOnWorkers(const Job& job) {
     return nextWrite_;
 }
 
+// A failure outside a frame's own work (its first frame's memory, say) stops the run and is
+// reported like a frame's; nothing may escape a thread.
 void FramePipeline::Work(FilterChain& chain, const Job& job) {
+    try {
+        WorkOn(chain, job);
+    } catch (...) {
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (!failure_) failure_ = std::current_exception();
+        stopping_ = true;
+        changed_.notify_all();
+    }
+    std::lock_guard<std::mutex> lock(mutex_);
+    --running_;
+    workerEnded_.notify_all();
+}
+
+void FramePipeline::WorkOn(FilterChain& chain, const Job& job) {
     Frame input(inputWidth_, inputHeight_);
     for (;;) {
         std::exception_ptr error;
@@ -107,9 +133,6 @@ void FramePipeline::Work(FilterChain& chain, const Job& job) {
         }
         if (!FinishTurn(job, error)) break;
     }
-    std::lock_guard<std::mutex> lock(mutex_);
-    --running_;
-    workerEnded_.notify_all();
 }
 
 long long FramePipeline::ReadNextAt(const Job& job, Frame& frame, std::exception_ptr& error) {
@@ -161,7 +184,11 @@ bool FramePipeline::Park(long long index, Frame& frame) {
     } else if (sparesMade_ < kSpareFrames) {
         ++sparesMade_;
         lock.unlock();
-        spare = Frame(inputWidth_, inputHeight_);
+        try {
+            spare = Frame(inputWidth_, inputHeight_);
+        } catch (const FrameTooLarge&) {  // the run goes on without one
+            return false;
+        }
         lock.lock();
         if (stopping_ || nextWrite_ == index) {  // its turn came meanwhile: it writes now
             spares_.push_back(std::move(spare));

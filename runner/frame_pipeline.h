@@ -60,6 +60,7 @@ private:
     long long RunHere(const Job& job);
     long long RunOnWorkers(const Job& job);
     void Work(FilterChain& chain, const Job& job);
+    void WorkOn(FilterChain& chain, const Job& job);
     /// Reads the next frame into `frame` and gives its index; -1 at the end or once stopping.
     long long ReadNext(const Job& job, Frame& frame, std::exception_ptr& error);
     /// The same through readAt: only taking the index waits for the other workers.

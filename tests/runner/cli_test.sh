@@ -53,7 +53,7 @@ if ! ((emulated)); then
   check "named pipe stays a pipe" test -p pipe
   timeout 20 sh -c 'cat in.bgra in.bgra > pipe' &
   # (probed as a video instead, it would wait for ever: hence the time limit)
-  check "input from a named pipe" test "$(timeout 60 "${host[@]}" -p tonvista --size 40x25 pipe from-pipe.bgra 2>err.txt; echo $?)" -eq 0
+  check "input from a named pipe" test "$(timeout -k 5 60 "${host[@]}" -p tonvista --size 40x25 pipe from-pipe.bgra 2>err.txt; echo $?)" -eq 0
   wait
   check "named pipe gives the frames" cmp -s from-pipe.bgra <(cat stretched.bgra stretched.bgra)
 fi
@@ -65,6 +65,21 @@ if ! ((emulated)); then
   check "png cut short: message" grep -q '^filterhost: noisy.png: cannot write PNG file (File too large)' err.txt
   check "png cut short: nothing left" test -z "$(ls noisy*.png 2>/dev/null)"
 fi
+# Frames too large for memory: one line naming the size, exit 1, no crash, nothing left.
+# A 32-bit build cannot address 4 GB (the size once wrapped to 0). A 64-bit one is held to
+# 600 MB here, so that a worker's first frame fails (that aborted the program); not under
+# the address sanitizer, which needs far more address space. The input is a sparse file.
+if ((emulated)); then
+  : > empty.bgra
+  check "frame beyond 32 bits" test "$(status --size 32768x32768 empty.bgra huge.bgra)" -eq 1
+  check "frame beyond 32 bits: message" grep -q '^filterhost: cannot make a frame of 32768x32768 (4096 MB): more than this build can address' err.txt
+elif ! grep -q __asan_init "${host[-1]}"; then
+  truncate -s $((2 * 8192 * 8192 * 4)) two-large.bgra
+  check "frame out of memory" test "$( (ulimit -v 600000; status -p tonvista --threads 2 --size 8192x8192 two-large.bgra huge.bgra))" -eq 1
+  check "frame out of memory: message" grep -q '^filterhost: cannot make a frame of 8192x8192 (256 MB): out of memory' err.txt
+  rm two-large.bgra
+fi
+check "frame too large: nothing left" test -z "$(ls huge* 2>/dev/null)"
 check "help" sh -c "$(printf '%q ' "${host[@]}") --help | grep -q 'Examples'"
 
 # PNG sequences both ways: three frames out as seq000.png ..., back in as raw, all bytes kept.
