@@ -60,7 +60,7 @@ const char* const kHelpText =
     "Video files need the ffmpeg and ffprobe programs on PATH (ffmpeg.exe and ffprobe.exe on Windows).\n"
     "\n"
     "Exit status: 0 success, 1 input/output or plug-in failure, 2 bad usage or bad Config line,\n"
-    "130 interrupted (SIGINT), 143 terminated (SIGTERM).\n"
+    "130 interrupted (SIGINT), 143 terminated (SIGTERM), 129 terminated (SIGHUP).\n"
     "\n"
     "Examples:\n"
     "  filterhost -p tonvista in.png out.png\n"
@@ -186,6 +186,12 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!compareOnly) line.output = positional[1];
     if (line.input == "-" && line.width == 0) throw UsageError("raw input (-) needs --size WxH");
     if (line.compareFrame >= 0 && line.compareFile.empty()) throw UsageError("--compare-frame needs --compare FILE.png");
+    // Two writers of one file: one would replace the other's work.
+    if (!line.output.empty() && line.output != "-" && (line.compareFile == line.output || line.progressFile == line.output))
+        throw UsageError(line.output + ": given as OUTPUT and as " +
+                         (line.compareFile == line.output ? "--compare" : "--progress") + " file");
+    if (!line.compareFile.empty() && line.compareFile == line.progressFile)
+        throw UsageError(line.compareFile + ": given as --compare and as --progress file");
     if (line.compareFrame >= 0 && (line.compareFrame < line.rangeFirst ||
                                    (line.rangeLast >= 0 && line.compareFrame > line.rangeLast)))
         throw UsageError("--compare-frame " + std::to_string(line.compareFrame) + " is outside --frames");

@@ -53,7 +53,11 @@ void OutputFile::Commit() {
     if (temporary_ == path_) return;  // a device: written in place
     std::error_code error;
     std::filesystem::rename(temporary_, path_, error);
-    if (error) throw FrameIoError(path_ + ": cannot move the finished output into place (" + error.message() + ")");
+    if (error) {
+        committed_ = true;  // the finished work is kept under its temporary name, and said where
+        throw FrameIoError(path_ + ": cannot move the finished output into place (" + error.message() +
+                           "); it is kept as " + temporary_);
+    }
     committed_ = true;
 }
 

@@ -21,7 +21,8 @@ public:
 
     /// Where to write: a temporary name beside the final one, or the device itself.
     const std::string& temporaryPath() const { return temporary_; }
-    /// Renames the temporary file to the final name. Throws FrameIoError.
+    /// Renames the temporary file to the final name. Throws FrameIoError, keeping the finished
+    /// file under its temporary name (named in the message) when the rename fails.
     void Commit();
 
 private:

@@ -1,5 +1,5 @@
-// Ctrl-C (SIGINT) and SIGTERM: the handlers only record the signal; the work checks
-// it, unwinds (ending ffmpeg children, removing temporary files) and exits 128 + signal.
+// Ctrl-C (SIGINT), SIGTERM and SIGHUP: the handlers only record the signal; the work
+// checks it, unwinds (ending ffmpeg children, removing temporary files) and exits 128 + signal.
 #pragma once
 
 #include <stdexcept>
@@ -14,7 +14,8 @@ public:
 /// Installs the handlers (SetConsoleCtrlHandler on Windows). Also ignores SIGPIPE,
 /// so writing to a closed pipe is a write error we report.
 void InstallStopSignals();
-/// 0, or the number of the signal that asked us to stop (2 for Ctrl-C, 15 for SIGTERM).
+/// 0, or the number of the first signal that asked us to stop (2 for Ctrl-C, 15 for SIGTERM,
+/// 1 for SIGHUP; on Windows 2 for Ctrl-C or Ctrl-Break, 15 for a closing console, log-off or shutdown).
 int StopSignal();
 /// Throws Interrupted once a stop was asked for.
 void ThrowIfStopped();

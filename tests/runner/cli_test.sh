@@ -80,6 +80,15 @@ elif ! grep -q __asan_init "${host[-1]}"; then
   rm two-large.bgra
 fi
 check "frame too large: nothing left" test -z "$(ls huge* 2>/dev/null)"
+# A finished output that cannot take its name (a folder has it) is kept under its temporary
+# name, which the message gives. Two outputs named alike are refused before any work.
+mkdir taken.bgra
+check "rename refused" test "$(status --size 40x25 in.bgra taken.bgra)" -eq 1
+kept=$(tr -d '\r' < err.txt | sed -n 's/.*; it is kept as //p')
+check "rename refused: output kept" test -n "$kept" -a -f "$kept"
+check "rename refused: output whole" cmp -s "$kept" in.bgra
+check "compare file is the output" test "$(status --size 40x25 --compare same.png in.bgra same.png)" -eq 2
+check "progress file is the output" test "$(status --size 40x25 --progress same.bgra in.bgra same.bgra)" -eq 2
 check "help" sh -c "$(printf '%q ' "${host[@]}") --help | grep -q 'Examples'"
 
 # PNG sequences both ways: three frames out as seq000.png ..., back in as raw, all bytes kept.

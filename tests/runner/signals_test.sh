@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# SIGINT and SIGTERM midway: exit 130 / 143, ffmpeg ended, no output and no temporary file.
+# SIGINT, SIGTERM and SIGHUP midway: exit 130 / 143 / 129, ffmpeg ended, no output and no temporary file.
 # Usage: signals_test.sh FILTERHOST
 # shellcheck source=test_lib.sh
 source "${TEST_LIB:-$(dirname "$0")/test_lib.sh}"
@@ -16,7 +16,7 @@ interrupt() {
   kill "-$signal" "$pid"
   wait "$pid"
 }
-for case in INT:130:out.bgra TERM:143:out.bgra INT:130:out.mp4 TERM:143:out.mkv; do
+for case in INT:130:out.bgra TERM:143:out.bgra HUP:129:out.bgra INT:130:out.mp4 TERM:143:out.mkv HUP:129:out.mkv; do
   IFS=: read -r signal code output <<<"$case"
   interrupt "$signal" "$output"
   check "$signal on $output: status" test $? -eq "$code"
