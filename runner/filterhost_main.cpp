@@ -190,7 +190,11 @@ int Run(const CommandLine& line) {
         [&](const Frame* input, const Frame& output, long long index) {
             if (sink) sink->Write(output);
             if (comparison && line.rangeFirst + index == compareIndex) {
-                WriteComparison(comparison->temporaryPath(), *input, output);
+                try {
+                    WriteComparison(comparison->temporaryPath(), *input, output);
+                } catch (const FrameIoError& e) {
+                    throw FrameIoError(comparison->ShownName(e.what()));
+                }
                 compared = true;
             }
             progress.FrameDone();

@@ -49,6 +49,10 @@ OutputFile::~OutputFile() {
     if (!committed_) std::remove(temporary_.c_str());
 }
 
+std::string OutputFile::ShownName(const std::string& message) const {
+    return message.rfind(temporary_, 0) == 0 ? path_ + message.substr(temporary_.size()) : message;
+}
+
 void OutputFile::Commit() {
     if (temporary_ == path_) return;  // a device: written in place
     std::error_code error;

@@ -21,6 +21,8 @@ public:
 
     /// Where to write: a temporary name beside the final one, or the device itself.
     const std::string& temporaryPath() const { return temporary_; }
+    /// `message` with the temporary name at its start given as the final one: what the user asked for.
+    std::string ShownName(const std::string& message) const;
     /// Renames the temporary file to the final name. Throws FrameIoError, keeping the finished
     /// file under its temporary name (named in the message) when the rename fails.
     void Commit();

@@ -103,12 +103,10 @@ public:
                                "frame%04d.png, a video or raw frames instead)");
         const std::string name = SequenceName(pattern_, static_cast<long long>(files_.size()));
         files_.push_back(std::make_unique<OutputFile>(name));
-        const std::string& temporary = files_.back()->temporaryPath();
         try {
-            WritePng(temporary, frame, alpha_);
+            WritePng(files_.back()->temporaryPath(), frame, alpha_);
         } catch (const FrameIoError& e) {
-            const std::string what = e.what();  // named after the file the user asked for
-            throw FrameIoError(what.rfind(temporary, 0) == 0 ? name + what.substr(temporary.size()) : what);
+            throw FrameIoError(files_.back()->ShownName(e.what()));
         }
     }
 

@@ -64,6 +64,8 @@ if ! ((emulated)); then
   check "png cut short" test "$( (trap '' XFSZ; ulimit -f 8; status --size 200x200 noisy.bgra noisy.png))" -eq 1
   check "png cut short: message" grep -q '^filterhost: noisy.png: cannot write PNG file (File too large)' err.txt
   check "png cut short: nothing left" test -z "$(ls noisy*.png 2>/dev/null)"
+  check "compare picture cut short" test "$( (trap '' XFSZ; ulimit -f 8; status --size 200x200 --compare noisy-cmp.png noisy.bgra))" -eq 1
+  check "compare cut short: message names it" grep -q '^filterhost: noisy-cmp.png: cannot write PNG file' err.txt
 fi
 # Frames too large for memory: one line naming the size, exit 1, no crash, nothing left.
 # A 32-bit build cannot address 4 GB (the size once wrapped to 0). A 64-bit one is held to
