@@ -34,6 +34,9 @@ MediaKind KindOf(const std::string& path) {
     const std::string extension = LowerExtension(path);
     if (extension == "bgra" || extension == "raw") return MediaKind::kRaw;
     if (extension == "png") return HasNumberPattern(path) ? MediaKind::kPngSequence : MediaKind::kPng;
+    // A named pipe or device without an extension gives and takes raw frames, as "-" does:
+    // probing it for a video would consume what it gives, and no extension names a container.
+    if (extension.empty() && IsDevice(path)) return MediaKind::kRaw;
     return MediaKind::kVideo;
 }
 
@@ -46,11 +49,7 @@ void FrameSource::Skip(long long count) {
 }
 
 std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOptions& options) {
-    MediaKind kind = KindOf(path);
-    // A named pipe or device without an extension gives raw frames, as "-" does: probing it
-    // for a video would consume what it gives.
-    if (LowerExtension(path).empty() && IsDevice(path)) kind = MediaKind::kRaw;
-    switch (kind) {
+    switch (KindOf(path)) {
         case MediaKind::kStream:
         case MediaKind::kRaw:
             if (options.width == 0) throw UsageError("raw input needs --size WxH");
@@ -65,8 +64,6 @@ std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOpt
 }
 
 std::unique_ptr<FrameSink> CreateSink(const std::string& path, int width, int height, const SinkOptions& options) {
-    // And as an output it takes raw frames: there is no extension for ffmpeg to pick a container by.
-    if (LowerExtension(path).empty() && IsDevice(path)) return CreateRawSink(path);
     switch (KindOf(path)) {
         case MediaKind::kStream:
         case MediaKind::kRaw:
