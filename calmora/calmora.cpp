@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "calmora/calmora_dialog.h"
 #include "calmora/settings.h"
 #include "calmora/smoothing.h"
 #include "host/filter_interface.h"
@@ -104,7 +105,7 @@ host::FilterDescriptor kDescriptor = {
     nullptr,
     &Run,
     nullptr,
-    nullptr,  // Configure: the settings dialog comes later
+    FILTER_CONFIGURE(Configure),
     &Describe,
     nullptr,
     nullptr,

@@ -116,8 +116,8 @@ int FilterInstance::Run(const Frame& source, Frame& destination, int frameNumber
     return descriptor_.run ? descriptor_.run(&context_, &kCallbackHostFunctions) : 0;
 }
 
-int FilterInstance::OpenConfigure() {
-    return descriptor_.configure ? descriptor_.configure(&context_, &kCallbackHostFunctions, nullptr) : 1;
+int FilterInstance::OpenConfigure(host::WindowHandle parent) {
+    return descriptor_.configure ? descriptor_.configure(&context_, &kCallbackHostFunctions, parent) : 1;
 }
 
 }  // namespace runner

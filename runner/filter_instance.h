@@ -40,8 +40,9 @@ public:
     /// Runs one frame; `destination` must have the prepared output size.
     int Run(const Frame& source, Frame& destination, int frameNumber);
 
-    /// Calls Configure with a null parent window (a dialog, where the filter has one).
-    int OpenConfigure();
+    /// Calls Configure (the settings dialog, where the filter has one) owned by `parent`;
+    /// 1, as a cancel, when the filter has no Configure.
+    int OpenConfigure(host::WindowHandle parent = nullptr);
     RecordingPreview& preview() { return preview_; }
     host::FilterContext& context() { return context_; }
 

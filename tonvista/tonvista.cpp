@@ -3,18 +3,10 @@
 
 #include "host/filter_module.h"
 #include "tonvista/levels.h"
+#include "tonvista/settings.h"
+#include "tonvista/tonvista_dialog.h"
 
 namespace tonvista {
-
-/// The instance data the host allocates: nine 32-bit fields.
-struct TonvistaSettings {
-    host::PreviewControl* dialogPreview;  ///< set while the settings dialog is open
-    int32_t bright, dark, maxGain, white, black, red, green, blue;
-};
-
-#if defined(__i386__) || defined(_M_IX86)
-static_assert(sizeof(TonvistaSettings) == 36, "TonvistaSettings is nine 32-bit fields");
-#endif
 
 namespace {
 
@@ -82,7 +74,7 @@ host::FilterDescriptor g_descriptor{
     nullptr,  // deinit
     &Run,
     nullptr,  // no param: the destination has the source's size
-    nullptr,  // configure: the settings dialog is not built yet
+    FILTER_CONFIGURE(Configure),
     &Describe,
     &StartOrEnd,
     &StartOrEnd,
