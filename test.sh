@@ -19,9 +19,13 @@ done
 # test makes wine's prefix; the services wine then starts cannot hold a test's output
 # open, since scripts/wine-run.sh gives the program files, not pipes.
 export WINEDEBUG=-all
+# The settings dialogs need an X server: a virtual one, for this run only.
+source scripts/virtual_display.sh
+start_virtual_display
+trap 'stop_virtual_display' EXIT
 if ! pgrep -f wineserver >/dev/null; then
   wineserver -p >/dev/null 2>&1 &
-  trap 'wineserver -k >/dev/null 2>&1 || true' EXIT
+  trap 'wineserver -k >/dev/null 2>&1 || true; stop_virtual_display' EXIT
 fi
 
 # failed_in LOG: the failed count of ctest's summary in LOG (0 when it has none).

@@ -79,6 +79,12 @@ int ListPlugins() {
             PluginLibrary library(file.string());
             const host::FilterDescriptor& filter = library.filter();
             std::printf("%s: %s - %s\n", plugin.c_str(), filter.name, filter.description ? filter.description : "");
+            // The settings dialogs are Win32 dialogs: only the Windows plug-ins carry them.
+#if defined(_WIN32)
+            std::printf("    settings dialog: %s\n", filter.configure ? "yes" : "none");
+#else
+            std::printf("    settings dialog: %s\n", filter.configure ? "yes" : "in the Windows build (.vdf) only");
+#endif
             if (filter.scriptObject && filter.scriptObject->functions)
                 for (const host::ScriptFunction* f = filter.scriptObject->functions; f->name; ++f)
                     std::printf("    %s%s\n", f->name, Signature(f->signature).c_str());

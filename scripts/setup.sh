@@ -5,7 +5,7 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config googletest libbenchmark-dev libstb-dev
           g++-mingw-w64-i686 ffmpeg libswscale-dev libavutil-dev
-          wine wine32:i386 wine32-preloader:i386 qemu-user-static)
+          wine wine32:i386 wine32-preloader:i386 qemu-user-static xvfb)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -131,6 +131,11 @@ run --list > list.txt 2>/dev/null
 check "list status" test $? -eq 0
 check "list names tonvista" grep -q '^Tonvista: Tonvista - ' list.txt
 check "list gives the signature" grep -q '^ *Config(int, int, int, int, int, int, int, int)' list.txt
+if ((emulated)); then
+  check "list: the Windows plug-ins have dialogs" test "$(grep -c '^ *settings dialog: yes$' list.txt)" -ge 2
+else
+  check "list: the native plug-ins have none" grep -q '^ *settings dialog: in the Windows build (.vdf) only$' list.txt
+fi
 
 # Bad input and output: one line naming the file, exit 1, nothing left behind.
 printf 'not a picture' > bad.png
