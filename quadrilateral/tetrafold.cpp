@@ -7,13 +7,10 @@
 #include "host/filter_module.h"
 #include "quadrilateral/mappings.h"
 #include "quadrilateral/renderer.h"
+#include "quadrilateral/tetrafold_dialog.h"
 #include "quadrilateral/tetrafold_settings.h"
 
 namespace tetrafold {
-
-const char* const kModeNames[5] = {"Nearest Neighbor", "Bilinear 2x2", "Biquadratic Mapping",
-                                   "Projective Mapping", "Strange"};
-const char* const kUnknownTransformName = "Unknown Mapping";
 
 namespace {
 
@@ -144,7 +141,7 @@ host::FilterDescriptor g_descriptor = {
     "The Tetrafold developers",
     nullptr,
     static_cast<int32_t>(sizeof(TetrafoldSettings)),
-    &Init, nullptr, &Run, nullptr, nullptr, &Describe, &Start, &End,
+    &Init, nullptr, &Run, nullptr, FILTER_CONFIGURE(Configure), &Describe, &Start, &End,
     &g_scriptObject,
     &SaveScript,
     {nullptr, nullptr, nullptr, nullptr},
