@@ -1,9 +1,13 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds filterhost and the plug-ins, then either runs
 # filterhost with the given arguments, or (no arguments) the demo on a built-in
-# sample: results land in out/.
+# sample: results land in out/. `./run.sh --dialogs` saves pictures of the plug-ins'
+# settings dialogs (the Windows build under wine) in out/dialogs/.
 set -euo pipefail
 cd "$(dirname "$0")"
+if [ "${1:-}" = --dialogs ]; then
+  exec scripts/dialog_pictures.sh out/dialogs
+fi
 scripts/setup.sh
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
 cmake --build build -j"$(nproc)" --target programs >/dev/null

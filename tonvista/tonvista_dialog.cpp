@@ -1,5 +1,6 @@
 #include "tonvista/tonvista_dialog.h"
 
+#include <cstdint>
 #include <string>
 
 #include "platform/dialog/help_path.h"
@@ -33,7 +34,9 @@ void TonvistaDialog::Refresh() {
 
 void TonvistaDialog::ShowRow(dialog::DialogControls& controls, const SettingRow& row) {
     const int32_t value = settings_.*row.field;
-    controls.SetTrackbarPosition(row.trackbar, row.isSigned ? value + kOffset : value, true);
+    // A script may have set any 32-bit value; the trackbar keeps its position within its range anyway.
+    const int64_t position = row.isSigned ? int64_t{value} + kOffset : value;
+    controls.SetTrackbarPosition(row.trackbar, static_cast<int>(position > INT32_MAX ? INT32_MAX : position), true);
     controls.SetText(row.valueBox, ValueText(value, row.isSigned));
 }
 

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Saves a picture of every plug-in's settings dialog: builds the Windows plug-ins,
+# opens each dialog under wine on a virtual display, copies its pixels from the
+# screen and writes out/dialogs/<Deliverable>.png (or the folder given).
+set -euo pipefail
+cd "$(dirname "$0")/.."
+out=${1:-out/dialogs}
+scripts/setup.sh
+cmake -S . -B build-win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
+  -DFILTERS_BENCH=OFF >/dev/null
+cmake --build build-win32 -j"$(nproc)" --target dialog_picture programs >/dev/null
+
+export WINEDEBUG=-all
+# A prefix of its own, in which wine draws the window frames itself (there is no window manager).
+export WINEPREFIX=${DIALOG_PICTURES_PREFIX:-$HOME/.wine-dialog-pictures}
+source scripts/virtual_display.sh
+start_virtual_display
+trap 'wineserver -k >/dev/null 2>&1 || true; stop_virtual_display' EXIT
+# Output to files: wine's services, started by the first program, keep inherited pipes open.
+log=$(mktemp)
+for value in Managed Decorated; do
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v "$value" /d N /f >"$log" 2>&1 </dev/null
+done
+
+mkdir -p "$out"
+status=0
+for plugin in build-win32/plugins/*.vdf; do
+  name=$(basename "$plugin" .vdf)
+  if timeout 300 wine build-win32/dialog_picture.exe "$plugin" "$out/$name.png" >"$log" 2>&1 </dev/null; then
+    echo "$out/$name.png"
+  else
+    echo "dialog_pictures: no picture of $name: $(grep -v '^qemu' "$log" | tail -1)" >&2
+    status=1
+  fi
+done
+rm -f "$log"
+exit "$status"
