@@ -1,6 +1,7 @@
 // The Rireda filter: module entry, descriptor, callbacks, script function and save line.
 #include "host/filter_module.h"
 #include "motion/pipeline.h"
+#include "motion/rireda_dialog.h"
 #include "motion/settings.h"
 
 namespace motion {
@@ -75,7 +76,7 @@ host::FilterDescriptor g_descriptor{
     nullptr,  // deinit
     &Run,
     &Param,
-    nullptr,  // configure: the settings dialog comes later
+    FILTER_CONFIGURE(Configure),
     &Describe,
     &StartOrEnd,
     &StartOrEnd,

@@ -146,8 +146,14 @@ void MemoryDialog::SetFocus(int id) {
 }
 
 void MemoryDialog::EndDialog(int result) {
-    ended_ = true;
     endCode_ = result;
+    // The system first moves the focus to the dialog itself: a focused edit box reports
+    // the loss to the dialog, which is still running then.
+    const int previous = focus_;
+    focus_ = 0;
+    if (previous != 0 && procedure_ != nullptr && !ended_ && Find(previous).kind == Kind::kEdit)
+        procedure_->OnCommand(*this, previous, kEditKillFocus);
+    ended_ = true;
 }
 
 int MemoryRunner::RunModal(DialogProcedure& procedure) {
