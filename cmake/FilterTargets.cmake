@@ -70,11 +70,12 @@ function(filter_simd_sources target)
   endif()
 endfunction()
 
-# add_filter_test(<name> SOURCES <files...> [LIBRARIES <libs...>] [DEPENDS <targets...>])
+# add_filter_test(<name> [SHOWS_WINDOWS] SOURCES <files...> [LIBRARIES <libs...>] [DEPENDS <targets...>])
 # A GoogleTest program run by CTest (through wine on the Windows build). Tests
-# find the built plug-ins through FILTERS_PLUGIN_DIR.
+# find the built plug-ins through FILTERS_PLUGIN_DIR. Tests that show windows take
+# the display one at a time (two wine programs on one X server at once have failed).
 function(add_filter_test name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SHOWS_WINDOWS" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE filter_host gtest gtest_main ${ARG_LIBRARIES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -86,4 +87,7 @@ function(add_filter_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  if(ARG_SHOWS_WINDOWS)
+    set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+  endif()
 endfunction()

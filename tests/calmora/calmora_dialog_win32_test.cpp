@@ -10,35 +10,15 @@
 #include "calmora/settings.h"
 #include "dialog_support/dialog_driver.h"
 #include "plugin_paths.h"
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
 
 namespace {
 
 using namespace dialogtest;
 
-class CalmoraRealDialog : public ::testing::Test {
+class CalmoraRealDialog : public RealDialogTest {
 protected:
-    void SetUp() override {
-        const std::string problem = DisplayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
-        module = GetModuleHandleA("Calmora.vdf");
-        ASSERT_NE(module, nullptr);
-    }
+    CalmoraRealDialog() : RealDialogTest(PluginPath("Calmora"), 64, 48) {}
     calmora::CalmoraSettings& settings() { return instance.settings<calmora::CalmoraSettings>(); }
-    int Open(const std::function<void(HWND)>& user) {
-        return DriveDialog([&] { return instance.OpenConfigure(parent.handle()); }, user);
-    }
-    std::vector<std::string> CallNames() {
-        std::vector<std::string> names;
-        for (const auto& call : instance.preview().calls) names.push_back(call.name);
-        return names;
-    }
-
-    runner::PluginLibrary library{PluginPath("Calmora")};
-    runner::FilterInstance instance{library.filter(), 64, 48};
-    ParentWindow parent;
-    HMODULE module = nullptr;
 };
 
 TEST_F(CalmoraRealDialog, TemplateIsTheTableControlForControl) {
@@ -98,7 +78,7 @@ TEST_F(CalmoraRealDialog, LiveDialogShowsTheSettingsAndEditsReachTheWorkingParam
         shown = dialog;
         previewButton = GetDlgItem(dialog, 1005);
         for (const std::string& difference : LiveDifferences(dialog, t)) ADD_FAILURE() << difference;
-        EXPECT_EQ(GetParent(dialog), parent.handle());
+        EXPECT_EQ(GetParent(dialog), ParentHandle());
         EXPECT_EQ(TrackbarMaximum(dialog, 1002), 4);
         EXPECT_EQ(TrackbarPosition(dialog, 1002), 1);
         EXPECT_EQ(TrackbarMaximum(dialog, 1004), 2);
@@ -119,7 +99,7 @@ TEST_F(CalmoraRealDialog, LiveDialogShowsTheSettingsAndEditsReachTheWorkingParam
         Click(dialog, 1);
     });
     EXPECT_EQ(result, 0);
-    EXPECT_EQ(CallNames(), std::vector<std::string>({"AttachPreviewButton", "RefreshPreview", "RefreshPreview", "RefreshPreview",
+    EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"AttachPreviewButton", "RefreshPreview", "RefreshPreview", "RefreshPreview",
                                                       "RefreshPreview", "TogglePreview", "RefreshPreview", "TogglePreview",
                                                       "RefreshPreview"}));
     EXPECT_EQ(instance.preview().calls[0].window, previewButton);

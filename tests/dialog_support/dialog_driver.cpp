@@ -3,6 +3,8 @@
 #include <commctrl.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <stdexcept>
 
@@ -163,7 +165,9 @@ struct Reader {
             Word();
             const WORD ordinal = Word();
             if (ordinalNames != nullptr && ordinal >= 0x80 && ordinal <= 0x85) return ordinalNames[ordinal - 0x80];
-            return "#" + std::to_string(ordinal);
+            std::string text(1, '#');
+            text += std::to_string(ordinal);
+            return text;
         }
         return Utf8(String());
     }
@@ -178,6 +182,18 @@ std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
 }
+
+// Without a display no dialog test can run: say so once, before the first test, and stop.
+class DisplayCheck : public ::testing::Environment {
+    void SetUp() override {
+        const std::string problem = DisplayProblem();
+        if (problem.empty()) return;
+        std::fprintf(stderr, "dialog tests: %s\n", problem.c_str());
+        std::fflush(nullptr);
+        std::_Exit(1);
+    }
+};
+::testing::Environment* const g_displayCheck = ::testing::AddGlobalTestEnvironment(new DisplayCheck);
 
 }  // namespace
 
@@ -412,6 +428,52 @@ void* ReplaceImport(HMODULE module, const char* dll, const char* function, void*
         }
     }
     return nullptr;
+}
+
+ImportReplacement::ImportReplacement(HMODULE module, const char* dll, const char* function, void* replacement)
+    : module_(module), dll_(dll), function_(function), original_(ReplaceImport(module, dll, function, replacement)) {}
+
+ImportReplacement::~ImportReplacement() {
+    if (original_ != nullptr) ReplaceImport(module_, dll_, function_, original_);
+}
+
+std::string& ProgramPathForTests() {
+    static std::string path;
+    return path;
+}
+
+DWORD WINAPI FakeModuleFileName(HMODULE, LPSTR buffer, DWORD size) {
+    const std::string& path = ProgramPathForTests();
+    const DWORD length = static_cast<DWORD>(path.size());
+    if (size == 0) return 0;
+    const DWORD copied = length < size ? length : size - 1;
+    std::memcpy(buffer, path.data(), copied);
+    buffer[copied] = '\0';
+    return length < size ? length : size;  // a path cut short fills the buffer
+}
+
+RealDialogTest::RealDialogTest(const std::string& pluginPath, int width, int height)
+    : library(pluginPath), instance(library.filter(), width, height) {
+    const size_t separator = pluginPath.find_last_of("\\/");
+    module = GetModuleHandleA(pluginPath.substr(separator == std::string::npos ? 0 : separator + 1).c_str());
+}
+
+void RealDialogTest::SetUp() {
+    const std::string problem = DisplayProblem();
+    ASSERT_TRUE(problem.empty()) << problem;
+    ASSERT_NE(module, nullptr);
+    parent_ = std::make_unique<ParentWindow>();
+    ASSERT_NE(parent_->handle(), nullptr);
+}
+
+int RealDialogTest::Open(const std::function<void(HWND)>& user) {
+    return DriveDialog([&] { return instance.OpenConfigure(ParentHandle()); }, user);
+}
+
+std::vector<std::string> RealDialogTest::PreviewCalls() {
+    std::vector<std::string> names;
+    for (const auto& call : instance.preview().calls) names.push_back(call.name);
+    return names;
 }
 
 bool SaveWindowPicture(HWND window, const std::string& path) {

@@ -5,11 +5,16 @@
 // replaced so that what the dialog starts outside itself is observed, not started.
 #pragma once
 
+#include <gtest/gtest.h>
 #include <windows.h>
 
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "runner/filter_instance.h"
+#include "runner/plugin_library.h"
 
 namespace dialogtest {
 
@@ -81,6 +86,49 @@ std::vector<std::string> LiveDifferences(HWND dialog, const DialogTemplate& dial
 /// Replaces `function`, imported by `module` from `dll`, with `replacement`; returns the
 /// original, or null when the module does not import it.
 void* ReplaceImport(HMODULE module, const char* dll, const char* function, void* replacement);
+
+/// An import replaced for as long as this lives; `replaced()` false when the module lacks it.
+class ImportReplacement {
+public:
+    ImportReplacement(HMODULE module, const char* dll, const char* function, void* replacement);
+    ~ImportReplacement();
+    ImportReplacement(const ImportReplacement&) = delete;
+    ImportReplacement& operator=(const ImportReplacement&) = delete;
+    bool replaced() const { return original_ != nullptr; }
+
+private:
+    HMODULE module_;
+    const char* dll_;
+    const char* function_;
+    void* original_;
+};
+
+/// A stand-in for GetModuleFileNameA that reports `ProgramPathForTests()` as the program's
+/// path, with the real function's truncation.
+DWORD WINAPI FakeModuleFileName(HMODULE module, LPSTR buffer, DWORD size);
+std::string& ProgramPathForTests();
+
+/// A plug-in's real dialog in a test: the plug-in loaded from `pluginPath` as the host loads
+/// it, one instance on a `width` x `height` source, and a real parent window. Fails at once,
+/// saying why, when no window can be shown.
+class RealDialogTest : public ::testing::Test {
+protected:
+    RealDialogTest(const std::string& pluginPath, int width, int height);
+    void SetUp() override;
+    /// Opens the dialog through Configure, owned by the parent, and lets `user` act on it.
+    int Open(const std::function<void(HWND)>& user);
+    /// The names of the preview calls so far, in order.
+    std::vector<std::string> PreviewCalls();
+    /// The host's window that owns the dialogs (made once a display is known to be there).
+    HWND ParentHandle() const { return parent_ ? parent_->handle() : nullptr; }
+
+    runner::PluginLibrary library;
+    runner::FilterInstance instance;
+    HMODULE module = nullptr;  ///< the loaded plug-in, for its resources and imports
+
+private:
+    std::unique_ptr<ParentWindow> parent_;
+};
 
 /// Copies the dialog's pixels from the screen into a PNG file. False on failure.
 bool SaveWindowPicture(HWND window, const std::string& path);

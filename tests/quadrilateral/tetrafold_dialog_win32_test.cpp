@@ -23,24 +23,11 @@ using tetrafold::TetrafoldSettings;
 // 720 wide for the right-end case; a low frame keeps the map checks quick under emulation.
 constexpr int kWidth = 720, kHeight = 48;
 
-class TetrafoldRealDialog : public ::testing::Test {
+class TetrafoldRealDialog : public RealDialogTest {
 protected:
-    void SetUp() override {
-        const std::string problem = DisplayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
-        module = GetModuleHandleA("Zudevararirer.vdf");
-        ASSERT_NE(module, nullptr);
-    }
+    TetrafoldRealDialog() : RealDialogTest(PluginPath("Zudevararirer"), kWidth, kHeight) {}
     void TearDown() override { instance.End(); }
     TetrafoldSettings& settings() { return instance.settings<TetrafoldSettings>(); }
-    int Open(const std::function<void(HWND)>& user) {
-        return DriveDialog([&] { return instance.OpenConfigure(parent.handle()); }, user);
-    }
-    std::vector<std::string> Calls() {
-        std::vector<std::string> names;
-        for (const auto& call : instance.preview().calls) names.push_back(call.name);
-        return names;
-    }
     // True when the maps exist for the dialog's frame and hold what the current settings give.
     bool MapsMatchSettings() {
         const TetrafoldSettings& s = settings();
@@ -73,11 +60,6 @@ protected:
         ReleaseDC(swatch, dc);
         return colour;
     }
-
-    runner::PluginLibrary library{PluginPath("Zudevararirer")};
-    runner::FilterInstance instance{library.filter(), kWidth, kHeight};
-    ParentWindow parent;
-    HMODULE module = nullptr;
 };
 
 // The dialog's controls in template (tab) order.
@@ -212,7 +194,7 @@ TEST_F(TetrafoldRealDialog, LiveDialogShowsTheSettingsAndCancelEndsIt) {
     const DialogTemplate t = ReadDialogTemplate(module, 101);
     const int result = Open([&](HWND dialog) {
         for (const std::string& difference : LiveDifferences(dialog, t)) ADD_FAILURE() << difference;
-        EXPECT_EQ(GetParent(dialog), parent.handle()) << "owned by the host's window";
+        EXPECT_EQ(GetParent(dialog), ParentHandle()) << "owned by the host's window";
         const struct {
             int trackbar, edit, value, maximum;
         } shown[] = {{1001, 2001, 5, 719}, {1002, 2002, 100, 719}, {1011, 2010, 500, 719},
@@ -268,7 +250,7 @@ TEST_F(TetrafoldRealDialog, CornerChangesRebuildTheMapsAndTheInterpolationDoesNo
         EXPECT_EQ(TrackbarPosition(dialog, 1002), 719);
         EXPECT_EQ(settings().xB1, 719);
         EXPECT_TRUE(MapsMatchSettings());
-        EXPECT_EQ(Calls(), std::vector<std::string>({"RefreshPreview"}));
+        EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"RefreshPreview"}));
 
         settings().mapX[0] = 0x5A5A5A5A;  // a mark that only a rebuild removes
         TypeText(dialog, 2002, "720");
@@ -289,7 +271,7 @@ TEST_F(TetrafoldRealDialog, CornerChangesRebuildTheMapsAndTheInterpolationDoesNo
         EXPECT_EQ(settings().xB2, 300);
         EXPECT_EQ(settings().xD2, 0);
         EXPECT_TRUE(MapsMatchSettings());
-        EXPECT_EQ(Calls(), std::vector<std::string>({"RefreshPreview"}));
+        EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"RefreshPreview"}));
 
         Drag(dialog, 1016, 20);  // yB2: vertical, right edge
         EXPECT_EQ(ControlText(dialog, 2014), "20");
@@ -310,7 +292,7 @@ TEST_F(TetrafoldRealDialog, CornerChangesRebuildTheMapsAndTheInterpolationDoesNo
         Click(dialog, 1028);
         EXPECT_EQ(settings().showSelection, 1);
         Click(dialog, 10);
-        EXPECT_EQ(Calls(), std::vector<std::string>({"RefreshPreview", "RefreshPreview", "RefreshPreview",
+        EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"RefreshPreview", "RefreshPreview", "RefreshPreview",
                                                      "RefreshPreview", "TogglePreview"}));
         EXPECT_EQ(instance.preview().calls.back().window, dialog);
         Click(dialog, 1);
@@ -336,7 +318,7 @@ TEST_F(TetrafoldRealDialog, TheSystemColourChooserConfirmsOrCancels) {
         EXPECT_EQ(settings().fillColour, fill);
         EXPECT_NE(settings().swatchBrush, brush);
         EXPECT_EQ(GetObjectType(brush), 0u) << "the old brush is deleted";
-        EXPECT_EQ(Calls(), std::vector<std::string>({"RebuildPreview"}));
+        EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"RebuildPreview"}));
         EXPECT_EQ(SwatchPixel(dialog), fill);
         Click(dialog, 2);
     });
@@ -361,8 +343,8 @@ BOOL WINAPI FakeChooseColour(CHOOSECOLORA* chooser) {
 }
 
 TEST_F(TetrafoldRealDialog, TheChooserGetsTheColourAndTheModulesCustomColours) {
-    void* original = ReplaceImport(module, "comdlg32.dll", "ChooseColorA", reinterpret_cast<void*>(&FakeChooseColour));
-    ASSERT_NE(original, nullptr);
+    const ImportReplacement chooser(module, "comdlg32.dll", "ChooseColorA", reinterpret_cast<void*>(&FakeChooseColour));
+    ASSERT_TRUE(chooser.replaced());
     g_chooser = {};
     instance.Configure("Config(1,1,1,0x0000ff,\"0 719 0 719 47 47 0 0 0 719 0 719 47 47 0 0\")");
     for (int round = 0; round < 2; ++round) {  // two openings of the dialog: the custom colours stay
@@ -374,16 +356,15 @@ TEST_F(TetrafoldRealDialog, TheChooserGetsTheColourAndTheModulesCustomColours) {
             EXPECT_EQ(settings().fillColour, RGB(0, 0x80, round));
             EXPECT_EQ(SwatchBrushColour(dialog), RGB(0, 0x80, round));
             EXPECT_EQ(SwatchPixel(dialog), RGB(0, 0x80, round));
-            EXPECT_EQ(Calls(), std::vector<std::string>({"RebuildPreview"}));
+            EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"RebuildPreview"}));
             g_chooser.confirm = false;
             g_chooser.answer = RGB(9, 9, 9);
             Click(dialog, 1030);
             EXPECT_EQ(settings().fillColour, RGB(0, 0x80, round));
-            EXPECT_EQ(Calls(), std::vector<std::string>({"RebuildPreview"}));
+            EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"RebuildPreview"}));
             Click(dialog, 1);
         });
     }
-    ReplaceImport(module, "comdlg32.dll", "ChooseColorA", original);
     ASSERT_EQ(g_chooser.calls.size(), 4u);
     const COLORREF preselected[4] = {RGB(0, 0, 0xff), RGB(0, 0x80, 0), RGB(0, 0x80, 0), RGB(0, 0x80, 1)};
     for (size_t i = 0; i < 4; ++i) {
@@ -405,7 +386,6 @@ std::vector<std::string> g_debugLines, g_opened, g_verbs;
 std::vector<HWND> g_owners;
 std::vector<INT> g_shows;
 std::vector<bool> g_noExtras;
-std::string g_programPath;
 void WINAPI RecordDebugLine(LPCSTR text) { g_debugLines.push_back(text); }
 HINSTANCE WINAPI RecordOpen(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR parameters, LPCSTR folder, INT show) {
     g_owners.push_back(owner);
@@ -415,28 +395,18 @@ HINSTANCE WINAPI RecordOpen(HWND owner, LPCSTR verb, LPCSTR file, LPCSTR paramet
     g_shows.push_back(show);
     return reinterpret_cast<HINSTANCE>(2);  // "file not found": not examined
 }
-DWORD WINAPI FakeModuleFileName(HMODULE, LPSTR buffer, DWORD size) {
-    const DWORD length = static_cast<DWORD>(g_programPath.size());
-    if (size == 0) return 0;
-    const DWORD copied = length < size ? length : size - 1;
-    std::memcpy(buffer, g_programPath.data(), copied);
-    buffer[copied] = '\0';
-    return length < size ? length : size;
-}
-
 TEST_F(TetrafoldRealDialog, HelpOpensTheManualBesideTheHostWithinThePathLimit) {
-    void* originals[3] = {
-        ReplaceImport(module, "kernel32.dll", "OutputDebugStringA", reinterpret_cast<void*>(&RecordDebugLine)),
-        ReplaceImport(module, "shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(&RecordOpen)),
-        ReplaceImport(module, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(&FakeModuleFileName))};
-    for (void* original : originals) ASSERT_NE(original, nullptr);
+    const ImportReplacement debugOutput(module, "kernel32.dll", "OutputDebugStringA", reinterpret_cast<void*>(&RecordDebugLine));
+    const ImportReplacement open(module, "shell32.dll", "ShellExecuteA", reinterpret_cast<void*>(&RecordOpen));
+    const ImportReplacement programPath(module, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(&FakeModuleFileName));
+    ASSERT_TRUE(debugOutput.replaced() && open.replaced() && programPath.replaced());
     const std::string relative = "plugins\\Zudevararirer Manual\\index.html";
     const auto folderOf = [](size_t length) { return "C:\\" + std::string(length - 4, 'd') + "\\"; };
     // The joined path may take 259 characters (a 260-character buffer), not one more.
     for (const std::string& folder : {std::string("C:\\Video Host\\"), folderOf(220), folderOf(221)}) {
         SCOPED_TRACE(folder.size());
         g_debugLines.clear(), g_opened.clear(), g_verbs.clear(), g_owners.clear(), g_shows.clear(), g_noExtras.clear();
-        g_programPath = folder + "host.exe";
+        ProgramPathForTests() = folder + "host.exe";
         HWND shown = nullptr;
         EXPECT_EQ(Open([&](HWND dialog) {
                       shown = dialog;
@@ -457,9 +427,6 @@ TEST_F(TetrafoldRealDialog, HelpOpensTheManualBesideTheHostWithinThePathLimit) {
             EXPECT_NE(g_debugLines[0].find("help not opened"), std::string::npos);
         }
     }
-    ReplaceImport(module, "kernel32.dll", "OutputDebugStringA", originals[0]);
-    ReplaceImport(module, "shell32.dll", "ShellExecuteA", originals[1]);
-    ReplaceImport(module, "kernel32.dll", "GetModuleFileNameA", originals[2]);
 }
 
 }  // namespace

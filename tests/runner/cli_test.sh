@@ -132,7 +132,7 @@ check "list status" test $? -eq 0
 check "list names tonvista" grep -q '^Tonvista: Tonvista - ' list.txt
 check "list gives the signature" grep -q '^ *Config(int, int, int, int, int, int, int, int)' list.txt
 if ((emulated)); then
-  check "list: the Windows plug-ins have dialogs" test "$(grep -c '^ *settings dialog: yes$' list.txt)" -ge 2
+  check "list: the Windows plug-ins have dialogs" test "$(grep -c '^ *settings dialog: yes' list.txt)" -ge 2
 else
   check "list: the native plug-ins have none" grep -q '^ *settings dialog: in the Windows build (.vdf) only$' list.txt
 fi

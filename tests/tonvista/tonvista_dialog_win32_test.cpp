@@ -8,8 +8,6 @@
 
 #include "dialog_support/dialog_driver.h"
 #include "plugin_paths.h"
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
 
 namespace {
 
@@ -33,23 +31,10 @@ struct Settings {
     int32_t bright, dark, maxGain, white, black, red, green, blue;
 };
 
-class TonvistaRealDialog : public ::testing::Test {
+class TonvistaRealDialog : public RealDialogTest {
 protected:
-    void SetUp() override {
-        const std::string problem = DisplayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
-        module = GetModuleHandleA("Tonvista.vdf");
-        ASSERT_NE(module, nullptr);
-    }
+    TonvistaRealDialog() : RealDialogTest(PluginPath("Tonvista"), 64, 48) {}
     Settings& settings() { return instance.settings<Settings>(); }
-    int Open(const std::function<void(HWND)>& user) {
-        return DriveDialog([&] { return instance.OpenConfigure(parent.handle()); }, user);
-    }
-
-    runner::PluginLibrary library{PluginPath("Tonvista")};
-    runner::FilterInstance instance{library.filter(), 64, 48};
-    ParentWindow parent;
-    HMODULE module = nullptr;
 };
 
 TEST_F(TonvistaRealDialog, TemplateHasEveryControlInItsPlace) {
@@ -139,7 +124,7 @@ TEST_F(TonvistaRealDialog, LiveControlsMatchTheTemplateAndShowTheSettings) {
     const DialogTemplate t = ReadDialogTemplate(module, 101);
     const int result = Open([&](HWND dialog) {
         for (const std::string& difference : LiveDifferences(dialog, t)) ADD_FAILURE() << difference;
-        EXPECT_EQ(GetParent(dialog), parent.handle()) << "owned by the host's window";
+        EXPECT_EQ(GetParent(dialog), ParentHandle()) << "owned by the host's window";
         for (const Row& row : kRows) {
             EXPECT_EQ(TrackbarMinimum(dialog, row.trackbar), 0);
             EXPECT_EQ(TrackbarMaximum(dialog, row.trackbar), 100);
@@ -206,7 +191,6 @@ TEST_F(TonvistaRealDialog, EditsReachTheRecordAndCancelRestoresThem) {
 
 // What the Help button starts, observed in place of the system's functions.
 std::vector<std::string> g_debugLines, g_commands;
-std::string g_programPath;
 UINT g_show;
 void WINAPI RecordDebugLine(LPCSTR text) { g_debugLines.push_back(text); }
 UINT WINAPI RecordCommand(LPCSTR command, UINT show) {
@@ -214,26 +198,18 @@ UINT WINAPI RecordCommand(LPCSTR command, UINT show) {
     g_show = show;
     return 33;
 }
-DWORD WINAPI FakeModuleFileName(HMODULE, LPSTR buffer, DWORD size) {
-    const DWORD length = static_cast<DWORD>(g_programPath.size());
-    if (size == 0) return 0;
-    const DWORD copied = length < size ? length : size - 1;
-    std::memcpy(buffer, g_programPath.data(), copied);
-    buffer[copied] = '\0';
-    return length < size ? length : size;
-}
 
 TEST_F(TonvistaRealDialog, HelpStartsNotepadOnTheTextBesideTheHost) {
-    void* originals[3] = {ReplaceImport(module, "kernel32.dll", "OutputDebugStringA", reinterpret_cast<void*>(&RecordDebugLine)),
-                          ReplaceImport(module, "kernel32.dll", "WinExec", reinterpret_cast<void*>(&RecordCommand)),
-                          ReplaceImport(module, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(&FakeModuleFileName))};
-    for (void* original : originals) ASSERT_NE(original, nullptr);
+    const ImportReplacement debugOutput(module, "kernel32.dll", "OutputDebugStringA", reinterpret_cast<void*>(&RecordDebugLine));
+    const ImportReplacement start(module, "kernel32.dll", "WinExec", reinterpret_cast<void*>(&RecordCommand));
+    const ImportReplacement programPath(module, "kernel32.dll", "GetModuleFileNameA", reinterpret_cast<void*>(&FakeModuleFileName));
+    ASSERT_TRUE(debugOutput.replaced() && start.replaced() && programPath.replaced());
     const std::string shallow = "C:\\Video Host\\";
     const std::string deep = "C:\\" + std::string(224, 'd') + "\\";  // 228 characters: one too many
     for (const std::string& folder : {shallow, deep}) {
         g_debugLines.clear();
         g_commands.clear();
-        g_programPath = folder + "host.exe";
+        ProgramPathForTests() = folder + "host.exe";
         EXPECT_EQ(Open([&](HWND dialog) {
                       Click(dialog, 9);
                       Click(dialog, 2);
@@ -248,9 +224,6 @@ TEST_F(TonvistaRealDialog, HelpStartsNotepadOnTheTextBesideTheHost) {
             ASSERT_EQ(g_debugLines.size(), 1u);
         }
     }
-    ReplaceImport(module, "kernel32.dll", "OutputDebugStringA", originals[0]);
-    ReplaceImport(module, "kernel32.dll", "WinExec", originals[1]);
-    ReplaceImport(module, "kernel32.dll", "GetModuleFileNameA", originals[2]);
 }
 
 }  // namespace

@@ -49,32 +49,20 @@ void WatchCommands(HWND dialog) {
 
 bool Same(const MotionParameters& a, const MotionParameters& b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
-class RiredaRealDialog : public ::testing::Test {
+class RiredaRealDialog : public RealDialogTest {
 protected:
+    RiredaRealDialog() : RealDialogTest(PluginPath("motion"), 64, 48) {}
     void SetUp() override {
-        const std::string problem = DisplayProblem();
-        ASSERT_TRUE(problem.empty()) << problem;
-        module = GetModuleHandleA("motion.vdf");
-        ASSERT_NE(module, nullptr);
-        originalBeep = ReplaceImport(module, "user32.dll", "MessageBeep", reinterpret_cast<void*>(&RecordBeep));
-        ASSERT_NE(originalBeep, nullptr);
+        RealDialogTest::SetUp();
+        ASSERT_TRUE(beep.replaced());
         g_beeps.clear();
-    }
-    void TearDown() override {
-        if (originalBeep) ReplaceImport(module, "user32.dll", "MessageBeep", originalBeep);
     }
     MotionSettings& settings() { return instance.settings<MotionSettings>(); }
     int Open(const std::function<void(HWND)>& user) {
-        return DriveDialog([&] { return instance.OpenConfigure(parent.handle()); },
-                           [&](HWND dialog) {
-                               WatchCommands(dialog);
-                               user(dialog);
-                           });
-    }
-    std::vector<std::string> Calls() {
-        std::vector<std::string> names;
-        for (const auto& call : instance.preview().calls) names.push_back(call.name);
-        return names;
+        return RealDialogTest::Open([&](HWND dialog) {
+            WatchCommands(dialog);
+            user(dialog);
+        });
     }
     /// Moves the focus into a box, then forgets what that did.
     void FocusAndForget(HWND dialog, int id) {
@@ -85,11 +73,7 @@ protected:
         g_commands.clear();
     }
 
-    runner::PluginLibrary library{PluginPath("motion")};
-    runner::FilterInstance instance{library.filter(), 64, 48};
-    ParentWindow parent;
-    HMODULE module = nullptr;
-    void* originalBeep = nullptr;
+    ImportReplacement beep{module, "user32.dll", "MessageBeep", reinterpret_cast<void*>(&RecordBeep)};
 };
 
 struct BoxPlace {
@@ -173,7 +157,7 @@ TEST_F(RiredaRealDialog, LiveDialogMatchesTheTemplateAndShowsTheDefaults) {
     const DialogTemplate t = ReadDialogTemplate(module, 101);
     const int result = Open([&](HWND dialog) {
         for (const std::string& difference : LiveDifferences(dialog, t)) ADD_FAILURE() << difference;
-        EXPECT_EQ(GetParent(dialog), parent.handle()) << "owned by the host's window";
+        EXPECT_EQ(GetParent(dialog), ParentHandle()) << "owned by the host's window";
         const std::vector<std::pair<int, std::string>> texts = {
             {kWidth, "640"},  {kHeight, "480"}, {kStartZoom, "100.0000"}, {kEndZoom, "100.0000"},
             {kStartX, "0"},   {kEndY, "0"},     {kStartRotation, "0.0000"}, {kEndRotation, "0.0000"},
@@ -237,12 +221,12 @@ TEST_F(RiredaRealDialog, LeavingABoxStoresAnAcceptedValueOrRefusesWithBeepAndFoc
                 }
                 EXPECT_TRUE(g_beeps.empty());
                 EXPECT_EQ(FocusedId(dialog), kPreview);
-                EXPECT_EQ(Calls(), e.rebuilds ? std::vector<std::string>({"TearDownPreview", "RebuildPreview"})
+                EXPECT_EQ(PreviewCalls(), e.rebuilds ? std::vector<std::string>({"TearDownPreview", "RebuildPreview"})
                                               : std::vector<std::string>({"RefreshPreview"}));
             } else {
                 EXPECT_EQ(g_beeps, std::vector<UINT>({MB_ICONQUESTION}));
                 EXPECT_EQ(FocusedId(dialog), e.id);
-                EXPECT_TRUE(Calls().empty());
+                EXPECT_TRUE(PreviewCalls().empty());
             }
             EXPECT_TRUE(Same(settings().current, expected));
             EXPECT_TRUE(Same(settings().saved, motion::DefaultParameters()));
@@ -273,7 +257,7 @@ TEST_F(RiredaRealDialog, PuttingTheFocusBackTakesItFromTheBoxLeftForWhoseReportI
         EXPECT_EQ(EditFocusCommands(), expected);
         EXPECT_EQ(FocusedId(dialog), kStartZoom);
         EXPECT_EQ(g_beeps, std::vector<UINT>({MB_ICONQUESTION}));
-        EXPECT_TRUE(Calls().empty());
+        EXPECT_TRUE(PreviewCalls().empty());
         EXPECT_TRUE(Same(settings().current, settings().saved));
         // Mended, the box is left normally, and the next box reads its own text when left.
         TypeText(dialog, kStartZoom, "50");
@@ -281,7 +265,7 @@ TEST_F(RiredaRealDialog, PuttingTheFocusBackTakesItFromTheBoxLeftForWhoseReportI
         FocusOn(dialog, kPreview);
         EXPECT_EQ(settings().current.startZoom, 50.0f);
         EXPECT_EQ(settings().current.endZoom, 200.0f);
-        EXPECT_EQ(Calls(), std::vector<std::string>({"RefreshPreview", "RefreshPreview"}));
+        EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"RefreshPreview", "RefreshPreview"}));
         Click(dialog, 2);
     });
     EXPECT_EQ(result, 1);
@@ -305,7 +289,7 @@ TEST_F(RiredaRealDialog, TheListStoresItsSelectionAndAModeBeyondItBecomesNone) {
         FocusAndForget(dialog, kWidth);
         ChooseEntry(dialog, kList, 7);
         EXPECT_EQ(settings().current.filterMode, 7);
-        EXPECT_EQ(Calls(), std::vector<std::string>({"RefreshPreview"}));
+        EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"RefreshPreview"}));
         Click(dialog, 1);
     });
     EXPECT_EQ(result, 0);
@@ -343,7 +327,7 @@ TEST_F(RiredaRealDialog, OkCommitsAndCancelRestoresEveryField) {
             Click(dialog, kPreview);
             Click(dialog, ending);
         });
-        const std::vector<std::string> calls = Calls();
+        const std::vector<std::string> calls = PreviewCalls();
         ASSERT_GE(calls.size(), 3u);
         EXPECT_EQ(calls[calls.size() - 2], "TogglePreview");
         EXPECT_EQ(calls.back(), "ClosePreview");
@@ -382,7 +366,7 @@ TEST_F(RiredaRealDialog, EndingWithTheFocusInABoxChangesNothingAfterwards) {
             EXPECT_NE(std::find(afterEnding, g_commands.end(), std::make_pair(kEndZoom, static_cast<int>(EN_KILLFOCUS))),
                       g_commands.end())
                 << "the system reports the loss after the end";
-            EXPECT_EQ(Calls(), std::vector<std::string>({"ClosePreview"}));
+            EXPECT_EQ(PreviewCalls(), std::vector<std::string>({"ClosePreview"}));
             EXPECT_TRUE(g_beeps.empty());
             EXPECT_TRUE(Same(settings().current, motion::DefaultParameters()));
             EXPECT_TRUE(Same(settings().saved, motion::DefaultParameters()));
