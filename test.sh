@@ -19,14 +19,15 @@ done
 # test makes wine's prefix; the services wine then starts cannot hold a test's output
 # open, since scripts/wine-run.sh gives the program files, not pipes.
 export WINEDEBUG=-all
+# A wine prefix of the tests' own. A server left from an earlier run would keep wine's
+# desktop on that run's display, where no window can be made now: end it first.
+export WINEPREFIX=${WINEPREFIX:-$HOME/.wine-filter-tests}
+wineserver -k >/dev/null 2>&1 || true
 # The settings dialogs need an X server: a virtual one, for this run only.
 source scripts/virtual_display.sh
 start_virtual_display
-trap 'stop_virtual_display' EXIT
-if ! pgrep -f wineserver >/dev/null; then
-  wineserver -p >/dev/null 2>&1 &
-  trap 'wineserver -k >/dev/null 2>&1 || true; stop_virtual_display' EXIT
-fi
+wineserver -p >/dev/null 2>&1 &
+trap 'wineserver -k >/dev/null 2>&1 || true; stop_virtual_display' EXIT
 
 # failed_in LOG: the failed count of ctest's summary in LOG (0 when it has none).
 failed_in() {

@@ -48,6 +48,23 @@ function(add_filter_plugin target)
   set_property(GLOBAL APPEND PROPERTY FILTER_PLUGIN_TARGETS ${target})
 endfunction()
 
+# add_filter_dialog(<library> PLUGIN <plugin target> SOURCES <files...> WINDOWS <files...>
+#                   [LIBRARIES <libs...>])
+# A filter's settings dialog: its decisions (SOURCES) as a library built everywhere, so the
+# tests run them natively; in the Windows build the plug-in adds the real dialog around them
+# (WINDOWS: its Configure and the .rc with the template).
+function(add_filter_dialog library)
+  cmake_parse_arguments(ARG "" "PLUGIN" "SOURCES;WINDOWS;LIBRARIES" ${ARGN})
+  add_library(${library} STATIC ${ARG_SOURCES})
+  target_link_libraries(${library} PUBLIC dialog_layer ${ARG_LIBRARIES})
+  set_target_properties(${library} PROPERTIES
+    POSITION_INDEPENDENT_CODE ON CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
+  if(WIN32)
+    target_sources(${ARG_PLUGIN} PRIVATE ${ARG_WINDOWS})
+    target_link_libraries(${ARG_PLUGIN} PRIVATE ${library})
+  endif()
+endfunction()
+
 # filter_simd_sources(<target> [SSE2 files...] [AVX2 files...] [AVX512 files...])
 # Each file gets its instruction set's flag and no other; AVX2 and AVX-512 are
 # built on x86-64 only. The target learns what it has through FILTERS_HAVE_*.

@@ -13,6 +13,8 @@ cmake --build build-win32 -j"$(nproc)" --target dialog_picture programs >/dev/nu
 export WINEDEBUG=-all
 # A prefix of its own, in which wine draws the window frames itself (there is no window manager).
 export WINEPREFIX=${DIALOG_PICTURES_PREFIX:-$HOME/.wine-dialog-pictures}
+# A server left from an earlier run would keep wine's desktop on that run's display.
+wineserver -k >/dev/null 2>&1 || true
 source scripts/virtual_display.sh
 start_virtual_display
 trap 'wineserver -k >/dev/null 2>&1 || true; stop_virtual_display' EXIT
