@@ -43,7 +43,11 @@ function(add_filter_plugin target)
     RUNTIME_OUTPUT_DIRECTORY ${FILTERS_PLUGIN_DIR}
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(NOT WIN32)
-    target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    # Hidden visibility covers our own sources only; the version script also hides what the
+    # static libraries inside bring along.
+    target_link_options(${target} PRIVATE -Wl,--no-undefined
+      -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map)
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map)
   endif()
   set_property(GLOBAL APPEND PROPERTY FILTER_PLUGIN_TARGETS ${target})
 endfunction()
