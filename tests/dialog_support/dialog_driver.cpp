@@ -8,8 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runner/frame.h"
-#include "runner/frame_io.h"
+#include "runner/frames/frame.h"
+#include "runner/frames/frame_io.h"
 
 namespace dialogtest {
 namespace {

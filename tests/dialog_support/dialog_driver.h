@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/plugins/plugin_library.h"
 
 namespace dialogtest {
 

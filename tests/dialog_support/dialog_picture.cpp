@@ -6,8 +6,8 @@
 #include <string>
 
 #include "dialog_support/dialog_driver.h"
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/plugins/plugin_library.h"
 
 int main(int argc, char** argv) {
     if (argc != 3) {
