@@ -1,5 +1,6 @@
 #include "runner/plugins/filter_instance.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <new>
@@ -37,6 +38,7 @@ FilterInstance::FilterInstance(const host::FilterDescriptor& descriptor, int sou
     const size_t size = descriptor.instanceDataSize > 0 ? static_cast<size_t>(descriptor.instanceDataSize) : 1;
     const size_t rounded = (size + kInstanceAlignment - 1) / kInstanceAlignment * kInstanceAlignment;
     data_ = ::operator new(rounded, std::align_val_t(kInstanceAlignment));
+    dataSize_ = size;
     std::memset(data_, 0, rounded);
     context_.descriptor = const_cast<host::FilterDescriptor*>(&descriptor_);
     context_.instanceData = data_;
@@ -114,6 +116,15 @@ int FilterInstance::Run(const Frame& source, Frame& destination, int frameNumber
     destination_ = destination.bitmap();
     frameState_.currentSourceFrame = frameNumber;
     return descriptor_.run ? descriptor_.run(&context_, &kCallbackHostFunctions) : 0;
+}
+
+std::vector<unsigned char> FilterInstance::CopyData() const {
+    const auto* bytes = static_cast<const unsigned char*>(data_);
+    return std::vector<unsigned char>(bytes, bytes + dataSize_);
+}
+
+void FilterInstance::RestoreData(const std::vector<unsigned char>& copy) {
+    std::memcpy(data_, copy.data(), std::min(copy.size(), dataSize_));
 }
 
 int FilterInstance::OpenConfigure(host::WindowHandle parent) {

@@ -44,11 +44,17 @@ public:
     /// 1, as a cancel, when the filter has no Configure.
     int OpenConfigure(host::WindowHandle parent = nullptr);
     RecordingPreview& preview() { return preview_; }
+    /// Hands `preview` to the filter's callbacks in place of the recording one (nullptr: back to it).
+    void UsePreview(host::PreviewControl* preview) { context_.preview = preview ? preview : &preview_; }
+    /// A copy of the instance data, and putting one back: how the host undoes a cancelled dialog.
+    std::vector<unsigned char> CopyData() const;
+    void RestoreData(const std::vector<unsigned char>& copy);
     host::FilterContext& context() { return context_; }
 
 private:
     const host::FilterDescriptor& descriptor_;
     void* data_ = nullptr;
+    size_t dataSize_ = 0;
     host::FrameBitmap source_{};
     host::FrameBitmap destination_{};
     host::FrameState frameState_{};

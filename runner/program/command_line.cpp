@@ -10,6 +10,7 @@ namespace runner {
 const char* const kHelpText =
     "usage: filterhost [-p PLUGIN [-c LINE]...]... [options] INPUT OUTPUT\n"
     "       filterhost [-p PLUGIN [-c LINE]...]... --compare FILE.png [options] INPUT\n"
+    "       filterhost [-p PLUGIN]... [--chain FILE] --configure [K] [--preview-frame N] INPUT [OUTPUT]\n"
     "       filterhost --list\n"
     "\n"
     "Runs video-filter plug-ins over videos, pictures or raw frames, the way the video host runs them.\n"
@@ -39,6 +40,13 @@ const char* const kHelpText =
     "  --alpha           write the top byte of each pixel as PNG alpha (default: RGB only).\n"
     "  --print-config    print, one filter per line, its name, its summary and its Config line,\n"
     "                    then exit (no INPUT or OUTPUT needed).\n"
+    "  --configure [K]   (Windows build) open each filter's settings dialog in chain order, or only\n"
+    "                    the K-th, on a frame of INPUT, with a live preview; then print the chain as\n"
+    "                    -p NAME -c \"Config(...)\" arguments and, given OUTPUT, run it. A cancelled\n"
+    "                    dialog leaves its filter as it was.\n"
+    "  --preview-frame N the input frame the dialogs preview (default 0, the first).\n"
+    "  --save-chain FILE write the chain with its settings to FILE, one -p NAME -c LINE line a filter.\n"
+    "  --chain FILE      read filters from such a file; they come before any -p given.\n"
     "  --list            list the plug-ins of the plugins folder: filter, description, script functions.\n"
     "  -h, --help        show this text.\n"
     "\n"
@@ -161,6 +169,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.encoderArgs.insert(line.encoderArgs.end(), words.begin(), words.end());
         } else if (a == "--print-config") {
             line.printConfig = true;
+        } else if (a == "--configure") {
+            line.configure = 0;
+            // An optional K: a plain number right after it (an INPUT has a name or an extension).
+            const bool numberFollows = i + 1 < arguments.size() && !arguments[i + 1].empty() &&
+                                       arguments[i + 1].find_first_not_of("0123456789") == std::string::npos;
+            if (numberFollows) line.configure = ParseNumber("--configure", arguments[++i], 1, 1000);
+        } else if (a == "--preview-frame") {
+            line.previewFrame = ParseNumber("--preview-frame", value(), 0, kMaxFrame);
+        } else if (a == "--save-chain") {
+            line.saveChainFile = value();
+        } else if (a == "--chain") {
+            line.chainFile = value();
         } else if (a == "--list") {
             line.list = true;
         } else if (a == "--alpha") {
@@ -178,6 +198,17 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         if (!positional.empty()) line.input = positional.front();
         return line;
     }
+    if (line.configure >= 0) {
+        if (positional.empty() || positional.size() > 2)
+            throw UsageError("--configure: expected INPUT [OUTPUT], found " + std::to_string(positional.size()) +
+                             " file arguments (see --help)");
+        line.input = positional[0];
+        if (positional.size() == 2) line.output = positional[1];
+        if (line.input == "-") throw UsageError("--configure needs an INPUT file, not raw frames on stdin");
+        return line;
+    }
+    if (line.previewFrame > 0) throw UsageError("--preview-frame goes with --configure");
+    if (!line.saveChainFile.empty() && positional.empty()) return line;  // only the chain is saved
     const bool compareOnly = !line.compareFile.empty() && positional.size() == 1;
     if (positional.size() != 2 && !compareOnly)
         throw UsageError("expected INPUT and OUTPUT, found " + std::to_string(positional.size()) +

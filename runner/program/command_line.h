@@ -31,6 +31,10 @@ struct CommandLine {
     bool lossless = false;
     std::vector<std::string> encoderArgs;  ///< --encoder-args, split at blanks
     bool printConfig = false;
+    int configure = -1;           ///< --configure: 0 every filter's dialog, K the K-th only; -1 not given
+    int previewFrame = 0;         ///< --preview-frame, input numbering
+    std::string saveChainFile;    ///< --save-chain
+    std::string chainFile;        ///< --chain
     bool list = false;
     bool alpha = false;
     bool help = false;

@@ -15,6 +15,8 @@
 #include "runner/plugins/filter_chain.h"
 #include "runner/plugins/plugin_library.h"
 #include "runner/plugins/script_call.h"
+#include "runner/preview/configure_command.h"
+#include "runner/program/chain_file.h"
 #include "runner/program/command_line.h"
 #include "runner/program/frame_pipeline.h"
 #include "runner/program/progress.h"
@@ -29,6 +31,23 @@ namespace {
 constexpr int kDefaultWidth = 640, kDefaultHeight = 480;  // --print-config without a size
 
 std::string PluginFolder() { return ProgramFolder() + "/plugins"; }
+
+// --chain FILE's filters first, then those of -p.
+CommandLine WithChainFile(CommandLine line) {
+    if (line.chainFile.empty()) return line;
+    std::vector<FilterArgument> filters = ReadChainFile(line.chainFile);
+    filters.insert(filters.end(), line.filters.begin(), line.filters.end());
+    line.filters = filters;
+    return line;
+}
+
+// The chain as arguments on stdout (after --configure) and in --save-chain's file.
+void ReportChain(const CommandLine& line, const std::vector<FilterArgument>& filters, bool print) {
+    if (print)
+        for (const FilterArgument& filter : filters) std::printf("%s\n", ChainLine(filter).c_str());
+    std::fflush(stdout);
+    if (!line.saveChainFile.empty()) WriteChainFile(line.saveChainFile, filters);
+}
 
 std::vector<FilterRequest> ResolvePlugins(const CommandLine& line) {
     const std::string folder = PluginFolder();
@@ -98,13 +117,38 @@ void WriteComparison(const std::string& path, const Frame& before, const Frame& 
     WritePng(path, canvas, false);
 }
 
-int Run(const CommandLine& line) {
-    if (line.help) {
+int Run(const CommandLine& given) {
+    if (given.help) {
         std::fputs(kHelpText, stdout);
         return 0;
     }
-    if (line.list) return ListPlugins();
-    const std::vector<FilterRequest> requests = ResolvePlugins(line);
+    if (given.list) return ListPlugins();
+    CommandLine line = WithChainFile(given);
+    std::vector<FilterRequest> requests = ResolvePlugins(line);
+
+    if (line.configure >= 0) {
+        if (line.filters.empty()) throw UsageError("--configure: no filter to configure (-p PLUGIN or --chain FILE)");
+        if (static_cast<size_t>(line.configure) > line.filters.size())
+            throw UsageError("--configure " + std::to_string(line.configure) + ": the chain has " +
+                             std::to_string(line.filters.size()) + " filters");
+        std::vector<FilterArgument> configured;
+        if (const int status = ConfigureChain(line, requests, configured)) return status;
+        ReportChain(line, configured, true);
+        if (line.output.empty()) return 0;
+        line.filters = configured;
+        requests = ResolvePlugins(line);
+    } else if (!line.saveChainFile.empty()) {
+        // The chain as its filters save it (the lines checked, in the form they print).
+        int width = line.width, height = line.height;
+        if (width == 0 && !line.input.empty() && line.input != "-") {
+            const auto source = OpenSource(line.input, {});
+            width = source->width();
+            height = source->height();
+        }
+        FilterChain chain(requests, width ? width : kDefaultWidth, height ? height : kDefaultHeight);
+        ReportChain(line, CurrentSettings(chain, line.filters), false);
+        if (line.input.empty()) return 0;
+    }
 
     if (line.printConfig) {
         int width = line.width, height = line.height;

@@ -161,4 +161,32 @@ run --quiet --size 40x25 --progress progress.txt in2.bgra p.bgra
 check "progress file" grep -qx 'progress=end' progress.txt
 check "progress file counts" grep -qx 'frame=2' progress.txt
 
+# --save-chain / --chain: the chain with its settings to a file and back; the file is the same
+# in both builds (LF lines), and a chain read back runs as the arguments it holds.
+tonvista_line='Config(5, 7, 60, -3, 4, 10, -10, 2)'
+calmora_line=$(run -p calmora -c "Config(2, 1, 0)" --print-config | tr -d '\r' | cut -f2)
+check "save chain" test "$(status -p TonVista -c "$tonvista_line" -p calmora -c "Config(2, 1, 0)" --save-chain chain.txt)" -eq 0
+check "chain file lines" test "$(cat chain.txt)" = "$(printf -- '-p TonVista -c "%s"\n-p calmora -c "%s"' "$tonvista_line" "$calmora_line")"
+check "chain file has LF lines" test "$(tr -d '\n' < chain.txt | tr -d '\r' | wc -c)" -eq "$(tr -d '\n' < chain.txt | wc -c)"
+check "run from the chain file" test "$(status --chain chain.txt --size 40x25 in.bgra chained.bgra)" -eq 0
+run -p TonVista -c "$tonvista_line" -p calmora -c "Config(2, 1, 0)" --size 40x25 in.bgra direct.bgra 2>/dev/null
+check "chain file runs as its arguments" cmp -s chained.bgra direct.bgra
+check "a chain file and -p: the file's filters first" test "$(run --chain chain.txt -p tonvista --print-config | tr -d '\r' | cut -f1 | cut -c1-7 | tr '\n' ' ')" = "Tonvist Calmora Tonvist "
+printf '# from the dialogs\n-p tonvista -c "Config(1, 2\n' > bad-chain.txt
+check "bad chain file" test "$(status --chain bad-chain.txt --print-config)" -eq 2
+check "bad chain file message" grep -q '^filterhost: bad-chain.txt:2: a " without its end' err.txt
+check "missing chain file" test "$(status --chain no-chain.txt --print-config)" -eq 1
+check "save and run" test "$(status -p tonvista --save-chain saved.txt --size 40x25 in.bgra saved-run.bgra)" -eq 0
+check "save and run: output" cmp -s saved-run.bgra stretched.bgra
+check "save and run: chain" grep -q '^-p tonvista -c "Config(' saved.txt
+if ! ((emulated)); then
+  # The dialogs live in the Windows build: one line saying so, exit status 2.
+  check "configure natively" test "$(status -p calmora --configure rgb.png)" -eq 2
+  check "configure natively: one line" test "$(wc -l < err.txt)" -eq 1
+  check "configure natively: where the dialogs are" grep -q '^filterhost: --configure .*Windows build.*wine filterhost.exe' err.txt
+fi
+check "configure without input" test "$(status -p calmora --configure)" -eq 2
+check "configure K beyond the chain" test "$(status -p calmora --configure 2 rgb.png)" -eq 2
+check "preview frame without configure" test "$(status -p calmora --preview-frame 1 rgb.png out.png)" -eq 2
+
 finish
