@@ -44,8 +44,13 @@ public:
     /// 1, as a cancel, when the filter has no Configure.
     int OpenConfigure(host::WindowHandle parent = nullptr);
     RecordingPreview& preview() { return preview_; }
-    /// Hands `preview` to the filter's callbacks in place of the recording one (nullptr: back to it).
-    void UsePreview(host::PreviewControl* preview) { context_.preview = preview ? preview : &preview_; }
+    /// Hands `preview` to the filter's callbacks in place of the recording one. The instance
+    /// keeps every preview it was given: a filter may keep the pointer in its settings after
+    /// its dialog ends (and a restored copy of them may hold an older one).
+    void UsePreview(std::shared_ptr<host::PreviewControl> preview) {
+        context_.preview = preview.get();
+        previews_.push_back(std::move(preview));
+    }
     /// A copy of the instance data, and putting one back: how the host undoes a cancelled dialog.
     std::vector<unsigned char> CopyData() const;
     void RestoreData(const std::vector<unsigned char>& copy);
@@ -59,6 +64,7 @@ private:
     host::FrameBitmap destination_{};
     host::FrameState frameState_{};
     RecordingPreview preview_;
+    std::vector<std::shared_ptr<host::PreviewControl>> previews_;  // kept until the instance ends
     host::FilterContext context_{};
 };
 

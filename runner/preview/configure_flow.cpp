@@ -1,5 +1,6 @@
 #include "runner/preview/configure_flow.h"
 
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -26,19 +27,10 @@ int ConfigureFilter(FilterChain& chain, size_t index, const Frame& frame, int fr
     FilterInstance& filter = chain.instance(index);
     const Frame before = RunFirstFilters(chain, index, frame, frameNumber);
     const std::vector<unsigned char> saved = filter.CopyData();
-    int result = 1;
-    {
-        LivePreview preview(filter, before, frameNumber);
-        filter.UsePreview(&preview);
-        try {
-            result = filter.OpenConfigure(parent);
-        } catch (...) {
-            filter.UsePreview(nullptr);
-            throw;
-        }
-        preview.ClosePreview();  // ends the filter if the preview left it started
-        filter.UsePreview(nullptr);
-    }
+    const auto preview = std::make_shared<LivePreview>(filter, before, frameNumber);
+    filter.UsePreview(preview);
+    const int result = filter.OpenConfigure(parent);
+    preview->Finish();  // the window closed and the filter ended, whatever the dialog left
     // The host keeps what the dialog changed only when it was confirmed.
     if (result != 0) filter.RestoreData(saved);
     return result;

@@ -1,11 +1,18 @@
 #include "runner/preview/live_preview.h"
 
+#include <utility>
+
 namespace runner {
 
-LivePreview::LivePreview(FilterInstance& filter, const Frame& before, int frameNumber)
-    : filter_(filter), before_(before), frameNumber_(frameNumber) {}
+LivePreview::LivePreview(FilterInstance& filter, Frame before, int frameNumber)
+    : filter_(filter), before_(std::move(before)), frameNumber_(frameNumber) {}
 
-LivePreview::~LivePreview() { ClosePreview(); }
+LivePreview::~LivePreview() { Finish(); }
+
+void LivePreview::Finish() {
+    ClosePreview();
+    button_ = nullptr;
+}
 
 bool LivePreview::TogglePreview(host::WindowHandle dialog) {
     if (window_.open()) {

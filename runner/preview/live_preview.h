@@ -16,9 +16,8 @@ namespace runner {
 
 class LivePreview final : public host::PreviewControl {
 public:
-    /// Previews `filter` on `before` (the frame that reaches it, kept by the caller) as frame
-    /// number `frameNumber`.
-    LivePreview(FilterInstance& filter, const Frame& before, int frameNumber);
+    /// Previews `filter` on `before` (the frame that reaches it) as frame number `frameNumber`.
+    LivePreview(FilterInstance& filter, Frame before, int frameNumber);
     ~LivePreview();
 
     bool TogglePreview(host::WindowHandle dialog) override;
@@ -32,6 +31,9 @@ public:
     void Reserved1() override {}
     void Reserved2() override {}
     void Reserved4() override {}
+
+    /// After the dialog: closes the window, ends the filter and lets go of the button.
+    void Finish();
 
     bool shown() const { return window_.open(); }
     const PreviewWindow& window() const { return window_; }
@@ -47,7 +49,7 @@ private:
     void ShowButtonText();
 
     FilterInstance& filter_;
-    const Frame& before_;
+    const Frame before_;
     int frameNumber_;
     PreviewWindow window_;
     HWND button_ = nullptr;

@@ -12,6 +12,7 @@
 #include "plugin_paths.h"
 #include "runner/frames/frame_io.h"
 #include "runner/plugins/filter_chain.h"
+#include "runner/preview/configure_command.h"
 #include "runner/preview/configure_flow.h"
 #include "runner/preview/preview_window.h"
 #include "runner/program/chain_file.h"
@@ -187,6 +188,66 @@ TEST_F(ConfigureFlow, CancelLeavesTheInstanceAsItWas) {
         EXPECT_EQ(chain.instance(0).SaveScript(), saved);
         EXPECT_TRUE(chain.instance(0).CopyData() == before) << "instance data restored byte for byte";
     }
+}
+
+// What filterhost.exe --configure runs: the dialogs in chain order on frame --preview-frame of
+// a PNG sequence, or only the K-th; the settings come back as each filter's one Config line.
+TEST_F(ConfigureFlow, ChainOfDialogsInOrderOrOnlyTheKth) {
+    const Frame frame = TestFrame();
+    runner::WritePng("flow0000.png", Frame(kWidth, kHeight), false);
+    runner::WritePng("flow0001.png", frame, false);
+    runner::CommandLine line;
+    line.filters = {{"calmora", {"Config(1, 0, 0)"}}, {"tonvista", {}}};
+    line.input = "flow%04d.png";
+    line.previewFrame = 1;
+    const std::vector<FilterRequest> requests = {{PluginPath("Calmora"), {"Config(1, 0, 0)"}}, {PluginPath("Tonvista"), {}}};
+    {
+        SCOPED_TRACE("every dialog");
+        line.configure = 0;
+        std::vector<runner::FilterArgument> configured;
+        std::vector<std::string> seen;
+        const int status = DriveDialog(
+            [&] { return runner::ConfigureChain(line, requests, configured); },
+            [&](HWND first) {
+                seen.push_back(GetDlgItem(first, 1002) ? "Calmora" : "?");
+                Drag(first, 1002, 3);  // level
+                AnswerNextDialog(first, [&](HWND second) {
+                    seen.push_back(GetDlgItem(second, 1030) ? "Tonvista" : "?");
+                    Click(second, 3);  // the preview shows what Calmora made of frame 1
+                    HWND preview = PreviewWindowHandle();
+                    EXPECT_NE(preview, nullptr);
+                    if (preview) {
+                        const Frame before = HostOutput({{PluginPath("Calmora"), {"Config(3, 0, 0)"}}}, frame);
+                        EXPECT_EQ(Differences(ClientPixels(preview), before), 0);
+                    }
+                    Drag(second, 1006, 20);  // red
+                    Click(second, 1);
+                });
+                Click(first, 1);
+            });
+        EXPECT_EQ(status, 0);
+        EXPECT_EQ(seen, (std::vector<std::string>{"Calmora", "Tonvista"}));
+        ASSERT_EQ(configured.size(), 2u);
+        EXPECT_EQ(runner::ChainLine(configured[0]), "-p calmora -c \"Config(3, 0, 0)\"");
+        EXPECT_EQ(runner::ChainLine(configured[1]), "-p tonvista -c \"Config(20, 20, 50, 0, 0, -30, 0, 0)\"");
+    }
+    {
+        SCOPED_TRACE("--configure 2");
+        line.configure = 2;
+        std::vector<runner::FilterArgument> configured;
+        const int status = DriveDialog([&] { return runner::ConfigureChain(line, requests, configured); },
+                                       [&](HWND dialog) {
+                                           EXPECT_NE(GetDlgItem(dialog, 1030), nullptr) << "Tonvista's dialog";
+                                           Drag(dialog, 1006, 20);
+                                           Click(dialog, 2);  // cancelled: the settings stay
+                                       });
+        EXPECT_EQ(status, 0);
+        ASSERT_EQ(configured.size(), 2u);
+        EXPECT_EQ(configured[0].configLines, std::vector<std::string>{"Config(1, 0, 0)"});
+        EXPECT_EQ(configured[1].configLines, std::vector<std::string>{"Config(20, 20, 50, 0, 0, 0, 0, 0)"});
+    }
+    std::remove("flow0000.png");
+    std::remove("flow0001.png");
 }
 
 }  // namespace
