@@ -12,10 +12,10 @@
 #include "plugin_paths.h"
 #include "runner/frames/frame_io.h"
 #include "runner/plugins/filter_chain.h"
-#include "runner/preview/configure_command.h"
 #include "runner/preview/configure_flow.h"
 #include "runner/preview/preview_window.h"
 #include "runner/program/chain_file.h"
+#include "runner/program/configure_command.h"
 
 namespace {
 

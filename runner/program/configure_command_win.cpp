@@ -2,9 +2,9 @@
 #include <memory>
 
 #include "runner/frames/media.h"
-#include "runner/preview/configure_command.h"
 #include "runner/preview/configure_flow.h"
 #include "runner/program/chain_file.h"
+#include "runner/program/configure_command.h"
 #include "runner/system/errors.h"
 
 namespace runner {

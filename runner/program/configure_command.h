@@ -1,4 +1,4 @@
-// filterhost --configure: the filters' dialogs with a live preview (configure_command_win.cpp);
+// filterhost --configure: the filters' dialogs with a live preview (configure_command_win.cpp, over preview/);
 // the Linux build has no dialogs and says where they are (configure_command_posix.cpp).
 #pragma once
 

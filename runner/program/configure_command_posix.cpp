@@ -1,6 +1,6 @@
 #include <cstdio>
 
-#include "runner/preview/configure_command.h"
+#include "runner/program/configure_command.h"
 
 namespace runner {
 
