@@ -41,8 +41,7 @@ LRESULT CALLBACK PreviewWindow::Procedure(HWND window, UINT message, WPARAM wPar
         InvalidateRect(window, nullptr, FALSE);  // scaled again to the new size
         return 0;
     case WM_CLOSE:
-        ShowWindow(window, SW_HIDE);  // the dialog's button owns opening and closing
-        return 0;
+        return 0;  // the dialog's button owns opening and closing (Alt+F4 too)
     default:
         break;
     }
@@ -52,7 +51,8 @@ LRESULT CALLBACK PreviewWindow::Procedure(HWND window, UINT message, WPARAM wPar
 void PreviewWindow::Open(HWND dialog) {
     if (window_) return;
     RegisterClassOnce(&PreviewWindow::Procedure);
-    const DWORD style = WS_OVERLAPPEDWINDOW & ~WS_MINIMIZEBOX;
+    // Resizable, with no close box: the dialog's button opens and closes it.
+    const DWORD style = WS_CAPTION | WS_THICKFRAME;
     window_ = CreateWindowExA(WS_EX_TOOLWINDOW, kPreviewWindowClass, "Preview: before | after", style, CW_USEDEFAULT,
                               CW_USEDEFAULT, 320, 240, dialog, nullptr, GetModuleHandleA(nullptr), this);
     if (!window_) throw std::runtime_error("cannot create the preview window");
