@@ -20,4 +20,6 @@ check "preview shown and OK pressed" test "$pressed" -eq 0
 check "chain printed" test "$(tr -d '\r' < printed.txt)" = '-p tonvista -c "Config(5, 7, 60, -3, 4, 10, -10, 2)"'
 check "output with the settings" cmp -s out.png expected.png
 cat press.txt err.txt >&2
+check "preview frame beyond the input" test "$(status -p tonvista --configure --preview-frame 3 in.png)" -eq 1
+check "preview frame beyond the input: message" grep -q '^filterhost: in.png: no frame 3 to preview' err.txt
 finish
