@@ -35,5 +35,16 @@ for plugin in build-win32/plugins/*.vdf; do
     status=1
   fi
 done
-rm -f "$log"
+# A dialog beside its live preview, as filterhost.exe --configure shows it: Tonvista on a
+# dull, dark test picture, its levels stretched and its colour warmed.
+frame=$(mktemp --suffix=.png)
+if ffmpeg -v error -y -f lavfi -i "testsrc2=size=300x366" -vf "eq=contrast=0.5:brightness=-0.15:saturation=0.6" -frames:v 1 "$frame" </dev/null &&
+   timeout 300 wine build-win32/dialog_picture.exe build-win32/plugins/Tonvista.vdf "$out/Tonvista-preview.png" \
+     --preview "$frame" "Config(10, 10, 80, 0, 0, 25, 0, -15)" >"$log" 2>&1 </dev/null; then
+  echo "$out/Tonvista-preview.png"
+else
+  echo "dialog_pictures: no picture of Tonvista with its preview: $(grep -v '^qemu' "$log" | tail -1)" >&2
+  status=1
+fi
+rm -f "$log" "$frame"
 exit "$status"

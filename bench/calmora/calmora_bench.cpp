@@ -11,8 +11,8 @@
 
 #include "calmora/smoothing.h"
 #include "plugin_paths.h"
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/plugins/plugin_library.h"
 
 namespace {
 

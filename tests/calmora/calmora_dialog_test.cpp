@@ -6,7 +6,7 @@
 
 #include "calmora/calmora_dialog.h"
 #include "platform/dialog/memory_dialog.h"
-#include "runner/recording_preview.h"
+#include "runner/plugins/recording_preview.h"
 
 namespace {
 

@@ -10,9 +10,9 @@
 #include "calmora/settings.h"
 #include "calmora/smoothing.h"
 #include "plugin_paths.h"
-#include "runner/filter_instance.h"
-#include "runner/frame.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/frames/frame.h"
+#include "runner/plugins/plugin_library.h"
 
 namespace {
 

@@ -8,8 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runner/frame.h"
-#include "runner/frame_io.h"
+#include "runner/frames/frame.h"
+#include "runner/frames/frame_io.h"
 
 namespace dialogtest {
 namespace {
@@ -480,6 +480,10 @@ bool SaveWindowPicture(HWND window, const std::string& path) {
     RedrawWindow(window, nullptr, nullptr, RDW_INVALIDATE | RDW_ERASE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
     RECT r;
     GetWindowRect(window, &r);
+    return SaveScreenPicture(r, path);
+}
+
+bool SaveScreenPicture(const RECT& r, const std::string& path) {
     const int width = r.right - r.left, height = r.bottom - r.top;
     if (width <= 0 || height <= 0) return false;
     HDC screen = GetDC(nullptr);

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/plugins/plugin_library.h"
 
 namespace dialogtest {
 
@@ -132,5 +132,7 @@ private:
 
 /// Copies the dialog's pixels from the screen into a PNG file. False on failure.
 bool SaveWindowPicture(HWND window, const std::string& path);
+/// Copies a rectangle of the screen into a PNG file. False on failure.
+bool SaveScreenPicture(const RECT& area, const std::string& path);
 
 }  // namespace dialogtest

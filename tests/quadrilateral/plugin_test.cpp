@@ -8,9 +8,9 @@
 
 #include "plugin_paths.h"
 #include "quadrilateral/tetrafold_settings.h"
-#include "runner/filter_instance.h"
-#include "runner/frame.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/frames/frame.h"
+#include "runner/plugins/plugin_library.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 
 #include "platform/dialog/memory_dialog.h"
 #include "quadrilateral/tetrafold_dialog.h"
-#include "runner/recording_preview.h"
+#include "runner/plugins/recording_preview.h"
 
 namespace {
 

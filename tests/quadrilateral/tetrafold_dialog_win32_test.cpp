@@ -12,8 +12,8 @@
 #include "plugin_paths.h"
 #include "quadrilateral/mappings.h"
 #include "quadrilateral/tetrafold_settings.h"
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/plugins/plugin_library.h"
 
 namespace {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "platform/dialog/memory_dialog.h"
-#include "runner/recording_preview.h"
+#include "runner/plugins/recording_preview.h"
 #include "tonvista/tonvista_dialog.h"
 
 namespace {

@@ -5,8 +5,8 @@
 #include <random>
 
 #include "plugin_paths.h"
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/plugins/plugin_library.h"
 #include "tonvista/levels.h"
 
 namespace {

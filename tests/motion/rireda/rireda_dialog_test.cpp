@@ -8,7 +8,7 @@
 
 #include "motion/rireda_dialog.h"
 #include "platform/dialog/memory_dialog.h"
-#include "runner/recording_preview.h"
+#include "runner/plugins/recording_preview.h"
 
 namespace {
 

@@ -12,8 +12,8 @@
 #include "dialog_support/dialog_driver.h"
 #include "motion/settings.h"
 #include "plugin_paths.h"
-#include "runner/filter_instance.h"
-#include "runner/plugin_library.h"
+#include "runner/plugins/filter_instance.h"
+#include "runner/plugins/plugin_library.h"
 
 namespace {
 

@@ -1,0 +1,131 @@
+#include "runner/frames/frame_io.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "runner/system/files.h"
+
+#define STB_IMAGE_IMPLEMENTATION
+#define STBI_ONLY_PNG
+#define STB_IMAGE_WRITE_IMPLEMENTATION
+#define STBI_WRITE_NO_STDIO_HACKS
+#if defined(__GNUC__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+#pragma GCC diagnostic ignored "-Wunused-function"
+#pragma GCC diagnostic ignored "-Wsign-compare"
+#endif
+#include <stb_image.h>
+#include <stb_image_write.h>
+#if defined(__GNUC__)
+#pragma GCC diagnostic pop
+#endif
+
+namespace runner {
+
+Frame ReadPng(const std::string& path) {
+    int width = 0, height = 0, channels = 0;
+    if (!stbi_info(path.c_str(), &width, &height, &channels)) {
+        std::FILE* f = std::fopen(path.c_str(), "rb");
+        if (f == nullptr) throw FrameIoError(path + ": " + std::strerror(errno));
+        std::fclose(f);
+        throw FrameIoError(path + ": not a readable PNG file (" + stbi_failure_reason() + ")");
+    }
+    if (stbi_is_16_bit(path.c_str())) throw FrameIoError(path + ": 16-bit PNG files are not supported");
+    const bool hasAlpha = channels == 2 || channels == 4;
+    std::unique_ptr<unsigned char, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4),
+                                                            stbi_image_free);
+    if (!pixels) throw FrameIoError(path + ": cannot decode (" + stbi_failure_reason() + ")");
+    Frame frame(width, height);
+    const unsigned char* p = pixels.get();
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = frame.Row(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            const uint32_t top = hasAlpha ? p[3] : 0u;
+            row[x] = (top << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
+        }
+    }
+    return frame;
+}
+
+namespace {
+
+// The encoded picture goes out in one piece; every write and the close are checked (a full
+// disk must not leave a truncated PNG that looks written).
+struct PngOutput {
+    std::FILE* file;
+    int error;  // errno of the first failed write, 0 while all went well
+};
+
+void WritePngBytes(void* context, void* data, int size) {
+    auto* out = static_cast<PngOutput*>(context);
+    errno = 0;
+    if (out->error == 0 && std::fwrite(data, 1, static_cast<size_t>(size), out->file) != static_cast<size_t>(size))
+        out->error = errno ? errno : EIO;
+}
+
+}  // namespace
+
+void WritePng(const std::string& path, const Frame& frame, bool withAlpha) {
+    const int channels = withAlpha ? 4 : 3;
+    if (frame.width() == 0 || frame.height() == 0) throw FrameIoError(path + ": cannot write an empty picture as PNG");
+    std::vector<unsigned char> bytes(static_cast<size_t>(frame.width()) * frame.height() * channels);
+    unsigned char* p = bytes.data();
+    for (int y = 0; y < frame.height(); ++y) {
+        const uint32_t* row = frame.Row(y);
+        for (int x = 0; x < frame.width(); ++x) {
+            *p++ = static_cast<unsigned char>(row[x] >> 16);
+            *p++ = static_cast<unsigned char>(row[x] >> 8);
+            *p++ = static_cast<unsigned char>(row[x]);
+            if (withAlpha) *p++ = static_cast<unsigned char>(row[x] >> 24);
+        }
+    }
+    PngOutput out{std::fopen(path.c_str(), "wb"), 0};
+    if (out.file == nullptr) throw FrameIoError(path + ": cannot write PNG file (" + std::strerror(errno) + ")");
+    const bool encoded = stbi_write_png_to_func(WritePngBytes, &out, frame.width(), frame.height(), channels,
+                                                bytes.data(), frame.width() * channels) != 0;
+    errno = 0;
+    if (std::fclose(out.file) != 0 && out.error == 0) out.error = errno ? errno : EIO;
+    if (!encoded) throw FrameIoError(path + ": cannot write PNG file (the picture could not be encoded)");
+    if (out.error != 0) throw FrameIoError(path + ": cannot write PNG file (" + std::strerror(out.error) + ")");
+}
+
+namespace {
+
+// Moves one frame between `fd` and its rows in picture order (the last memory row first:
+// bitmaps are bottom-up), reading from byte `offset` on when it is not negative. Returns
+// the bytes moved, fewer only when a read meets the end.
+size_t TransferFrame(int fd, const Frame& frame, bool reading, long long offset = -1) {
+    thread_local std::vector<char*> rows;
+    rows.resize(static_cast<size_t>(frame.height()));
+    for (size_t y = 0; y < rows.size(); ++y)
+        rows[y] = reinterpret_cast<char*>(const_cast<uint32_t*>(frame.Row(static_cast<int>(y))));
+    return TransferRows(fd, rows.data(), rows.size(), static_cast<size_t>(frame.width()) * 4, reading, offset);
+}
+
+bool ReadRawFrameFrom(int fd, long long offset, Frame& frame) {
+    const size_t frameBytes = static_cast<size_t>(frame.width()) * 4 * static_cast<size_t>(frame.height());
+    if (frameBytes == 0) return false;  // an endless run of empty frames would say nothing
+    const size_t got = TransferFrame(fd, frame, true, offset);
+    if (got == frameBytes) return true;
+    if (got == 0) return false;
+    throw FrameIoError("incomplete frame at the end of the input (" + std::to_string(got) + " of " +
+                       std::to_string(frameBytes) + " bytes)");
+}
+
+}  // namespace
+
+bool ReadRawFrame(int fd, Frame& frame) { return ReadRawFrameFrom(fd, -1, frame); }
+
+bool ReadRawFrameAt(int fd, long long offset, Frame& frame) { return ReadRawFrameFrom(fd, offset, frame); }
+
+void WriteRawFrame(int fd, const Frame& frame) {
+    const size_t frameBytes = static_cast<size_t>(frame.width()) * 4 * static_cast<size_t>(frame.height());
+    if (TransferFrame(fd, frame, false) != frameBytes) throw FrameIoError("write error: nothing written");
+}
+
+}  // namespace runner

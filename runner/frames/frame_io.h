@@ -1,0 +1,33 @@
+// Reading and writing frames: PNG files and raw BGRA streams (top picture row
+// first, bytes B, G, R, top byte: ffmpeg's "bgra").
+#pragma once
+
+#include <cstdio>
+#include <stdexcept>
+#include <string>
+
+#include "runner/frames/frame.h"
+#include "runner/system/errors.h"
+#include "runner/system/files.h"  // UseBinaryStdio
+
+namespace runner {
+
+
+/// 8-bit RGB or RGBA PNG (grey and palette files are expanded to RGB). The top
+/// byte comes from alpha when there is one, else 0.
+Frame ReadPng(const std::string& path);
+/// Writes RGB, or RGBA with the top byte as alpha when `withAlpha`.
+void WritePng(const std::string& path, const Frame& frame, bool withAlpha);
+
+/// Reads the next raw frame (top row first) from a file descriptor straight into the
+/// frame's rows: whole frames per system call, no staging copy. Returns false at a clean
+/// end of input; throws FrameIoError on an incomplete frame or a read error, and
+/// Interrupted when a stop signal breaks a blocked read.
+bool ReadRawFrame(int fd, Frame& frame);
+/// The same from byte `offset` of a file, leaving the file position alone (POSIX: several
+/// threads may read different frames of one descriptor at once).
+bool ReadRawFrameAt(int fd, long long offset, Frame& frame);
+/// Writes the frame top row first. Throws FrameIoError (a closed pipe included) or Interrupted.
+void WriteRawFrame(int fd, const Frame& frame);
+
+}  // namespace runner

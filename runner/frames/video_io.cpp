@@ -1,0 +1,215 @@
+// Video files through the ffmpeg and ffprobe programs: ffprobe for size, rate and
+// frame count, ffmpeg decoding to and encoding from raw bgra frames over pipes.
+#include <cctype>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+#include <sstream>
+
+#include "runner/frames/frame_io.h"
+#include "runner/frames/media.h"
+#include "runner/frames/output_file.h"
+#include "runner/system/child_process.h"
+#include "runner/system/errors.h"
+#include "runner/system/platform_text.h"
+
+namespace runner {
+namespace {
+
+// Starts ffmpeg or ffprobe for the video `path`; a failure to start names the file.
+std::unique_ptr<ChildProcess> StartTool(const std::string& path, const std::vector<std::string>& arguments,
+                                        ChildProcess::Pipe pipe) {
+    try {
+        return std::make_unique<ChildProcess>(arguments, pipe, kVideoToolsHint);
+    } catch (const FrameIoError& e) {
+        throw FrameIoError(path + ": " + e.what());
+    }
+}
+
+// A file name as ffmpeg and ffprobe take it: "file:" first, so that a colon in the name
+// ("take 12:30.mp4") is not read as a protocol.
+std::string FileUrl(const std::string& path) { return "file:" + path; }
+
+std::string LowerExtension(const std::string& path) {
+    const size_t dot = path.find_last_of('.');
+    const size_t slash = path.find_last_of("/\\");
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+std::map<std::string, std::string> ParseKeyValues(const std::string& text) {
+    std::map<std::string, std::string> values;
+    std::istringstream lines(text);
+    for (std::string line; std::getline(lines, line);) {
+        const size_t equals = line.find('=');
+        if (equals == std::string::npos) continue;
+        std::string value = line.substr(equals + 1);
+        while (!value.empty() && (value.back() == '\r' || value.back() == ' ')) value.pop_back();
+        values.emplace(line.substr(0, equals), value);  // the first stream's values
+    }
+    return values;
+}
+
+bool UsableRate(const std::string& rate) { return !rate.empty() && rate != "0/0" && rate.find("N/A") == std::string::npos; }
+
+class VideoSource final : public FrameSource {
+public:
+    explicit VideoSource(const std::string& path) : path_(path) {
+        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+            std::fclose(f);
+        } else {
+            throw FrameIoError(path + ": " + std::strerror(errno));
+        }
+        Probe();
+        decoder_ = StartTool(path,
+            std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-noautorotate", "-i", FileUrl(path), "-map", "0:v:0", "-fps_mode", "passthrough",
+                                     "-f", "rawvideo", "-pix_fmt", "bgra", "-"},
+            ChildProcess::Pipe::kFromStdout);
+    }
+
+    bool Read(Frame& frame) override {
+        if (stopped_) return false;
+        bool got = false;
+        try {
+            got = ReadRawFrame(decoder_->fd(), frame);
+        } catch (const FrameIoError& e) {
+            Failed(e.what());
+        }
+        if (!got) {
+            const int status = decoder_->Wait();
+            if (status != 0) Failed("ffmpeg failed while decoding (exit status " + std::to_string(status) + ")");
+            // ffmpeg runs at -v error and still ends with 0 on a damaged file (a truncated
+            // one, broken packets): any message of it means frames may be missing or wrong.
+            if (!decoder_->ErrorTail().empty()) Failed("damaged input, ffmpeg reported errors while decoding");
+            stopped_ = true;
+        }
+        return got;
+    }
+
+    void StopEarly() override {
+        stopped_ = true;
+        decoder_->Terminate();
+    }
+
+private:
+    void Probe() {
+        const auto probe = StartTool(path_, {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
+                            "stream=width,height,r_frame_rate,avg_frame_rate,nb_read_packets", "-of",
+                            "default=noprint_wrappers=1", FileUrl(path_)},
+                                     ChildProcess::Pipe::kFromStdout);
+        const std::string text = probe->ReadAll();
+        const int status = probe->Wait();
+        if (status != 0) {
+            const std::string tail = probe->ErrorTail();
+            throw FrameIoError(path_ + ": not a readable video" + (tail.empty() ? "" : " (ffprobe: " + tail + ")"));
+        }
+        const auto values = ParseKeyValues(text);
+        const auto width = values.find("width"), height = values.find("height");
+        if (width == values.end() || height == values.end())
+            throw FrameIoError(path_ + ": no video stream in this file");
+        width_ = std::atoi(width->second.c_str());
+        height_ = std::atoi(height->second.c_str());
+        if (width_ <= 0 || height_ <= 0) throw FrameIoError(path_ + ": the video stream has no usable size");
+        const auto packets = values.find("nb_read_packets");
+        if (packets != values.end() && std::isdigit(static_cast<unsigned char>(packets->second[0])))
+            frameCount_ = std::atoll(packets->second.c_str());
+        for (const char* key : {"r_frame_rate", "avg_frame_rate"}) {
+            const auto rate = values.find(key);
+            if (rate != values.end() && UsableRate(rate->second)) {
+                rate_ = rate->second;
+                break;
+            }
+        }
+    }
+
+    [[noreturn]] void Failed(const std::string& what) {
+        decoder_->Terminate();
+        const std::string tail = decoder_->ErrorTail();
+        throw FrameIoError(path_ + ": " + what + (tail.empty() ? "" : ": " + tail));
+    }
+
+    std::string path_;
+    std::unique_ptr<ChildProcess> decoder_;
+    bool stopped_ = false;
+};
+
+/// The codec arguments for a file of this extension.
+std::vector<std::string> CodecArguments(const std::string& path, int width, int height, bool lossless) {
+    const std::string extension = LowerExtension(path);
+    const bool matroskaLike = extension == "mkv" || extension == "avi" || extension == "nut";
+    const bool mp4Like = extension == "mp4" || extension == "mov" || extension == "m4v";
+    if (lossless) {
+        if (matroskaLike) return {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgra"};
+        if (mp4Like) return {"-c:v", "libx264rgb", "-qp", "0", "-pix_fmt", "bgr0"};
+        throw UsageError("--lossless: no lossless codec chosen for ." + extension +
+                         " files; use .mkv (FFV1) or .mp4 (H.264 RGB), or --encoder-args");
+    }
+    // 4:2:0 needs even sizes; other sizes keep full colour resolution.
+    const char* format = width % 2 == 0 && height % 2 == 0 ? "yuv420p" : "yuv444p";
+    if (mp4Like || extension == "mkv") return {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", format};
+    if (extension == "webm") return {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-row-mt", "1", "-pix_fmt", format};
+    return {};  // ffmpeg's default for the container
+}
+
+class VideoSink final : public FrameSink {
+public:
+    VideoSink(const std::string& path, int width, int height, const SinkOptions& options)
+        : path_(path), output_(path) {
+        // Our own check first, so an unwritable place gets a plain message rather than ffmpeg's.
+        if (std::FILE* f = std::fopen(output_.temporaryPath().c_str(), "wb")) {
+            std::fclose(f);
+        } else {
+            throw FrameIoError(path + ": cannot create (" + std::strerror(errno) + ")");
+        }
+        std::vector<std::string> arguments{"ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
+                                           "-s", std::to_string(width) + "x" + std::to_string(height), "-nostdin",
+                                           "-framerate", options.rate, "-i", "-"};
+        for (const std::string& a : CodecArguments(path, width, height, options.lossless)) arguments.push_back(a);
+        for (const std::string& a : options.encoderArgs) arguments.push_back(a);
+        arguments.insert(arguments.end(), {"-y", FileUrl(output_.temporaryPath())});
+        encoder_ = StartTool(path, arguments, ChildProcess::Pipe::kToStdin);
+    }
+
+    void Write(const Frame& frame) override {
+        try {
+            WriteRawFrame(encoder_->fd(), frame);
+        } catch (const FrameIoError&) {
+            Failed();  // a closed pipe: the encoder stopped, and says why
+        }
+    }
+
+    void Finish() override {
+        // ffmpeg ends with 0 also when it could not finish the file (a full disk: "Error writing
+        // trailer"); at -v error any message of it means the file may be damaged.
+        if (encoder_->Wait() != 0 || !encoder_->ErrorTail().empty()) Failed();
+        output_.Commit();
+    }
+
+private:
+    [[noreturn]] void Failed() {
+        const int status = encoder_->Wait();
+        const std::string tail = encoder_->ErrorTail();
+        throw FrameIoError(path_ + ": ffmpeg failed while encoding (exit status " + std::to_string(status) + ")" +
+                           (tail.empty() ? "" : ": " + tail));
+    }
+
+    std::string path_;
+    OutputFile output_;                      // removed after the encoder has ended (members end in reverse order)
+    std::unique_ptr<ChildProcess> encoder_;
+};
+
+}  // namespace
+
+std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path) {
+    return std::make_unique<VideoSource>(path);
+}
+
+std::unique_ptr<FrameSink> CreateVideoSink(const std::string& path, int width, int height, const SinkOptions& options) {
+    return std::make_unique<VideoSink>(path, width, height, options);
+}
+
+}  // namespace runner
