@@ -40,6 +40,7 @@ const char* const kHelpText =
     "  --print-config    print, one filter per line, its name, its summary and its Config line,\n"
     "                    then exit (no INPUT or OUTPUT needed).\n"
     "  --list            list the plug-ins of the plugins folder: filter, description, script functions.\n"
+    "  --version         print filterhost's version and exit.\n"
     "  -h, --help        show this text.\n"
     "\n"
     "INPUT and OUTPUT may be:\n"
@@ -167,13 +168,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.alpha = true;
         } else if (a == "-h" || a == "--help") {
             line.help = true;
+        } else if (a == "--version") {
+            line.version = true;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option '" + a + "' (see --help)");
         } else {
             positional.push_back(a);
         }
     }
-    if (line.help || line.list) return line;
+    if (line.help || line.version || line.list) return line;
     if (line.printConfig) {
         if (!positional.empty()) line.input = positional.front();
         return line;

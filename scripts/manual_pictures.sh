@@ -1,0 +1,24 @@
+#!/usr/bin/env bash
+# The pictures of the Tetrafold manual, made by our own filterhost from a test picture.
+# Usage: manual_pictures.sh OUT_DIR [EMULATOR] FILTERHOST   (the emulator runs a Windows build)
+set -euo pipefail
+out=$1; shift
+host=("$@")
+mkdir -p "$out"
+cd "$out"
+# A grid over colour bars: straight lines show what each mapping does to them.
+ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=1,drawgrid=w=32:h=24:t=2:c=white@0.8" -frames:v 1 -y source.png
+
+# tetrafold NAME INTERPOLATION TRANSFORM CROPPING FILL CORNERS
+tetrafold() {
+  "${host[@]}" --quiet --threads 1 -p Zudevararirer -c "Config($2, $3, $4, $5, \"$6\")" source.png "$1.png"
+}
+# A tilted quadrilateral onto the whole frame (corners in the save order).
+tilted="20 300 40 290 200 220 30 10 0 319 0 319 239 239 0 0"
+tetrafold projective 1 1 1 0x000000 "$tilted"
+tetrafold biquadratic 1 0 1 0x000000 "$tilted"
+tetrafold strange 1 2 1 0x000000 "$tilted"
+# The whole frame onto a smaller quadrilateral, with and without cropping.
+smaller="0 319 0 319 239 239 0 0 30 300 60 280 220 200 40 20"
+tetrafold cropping 1 1 1 0x3060c0 "$smaller"
+tetrafold no-cropping 1 1 0 0x3060c0 "$smaller"
