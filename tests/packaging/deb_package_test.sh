@@ -13,7 +13,7 @@ check "unpacked" test -x root/usr/bin/filterhost
 check "version field" test "$(dpkg-deb -f "$deb" Version)" = "$version"
 depends=$(dpkg-deb -f "$deb" Depends)
 for package in ffmpeg libc6 libstdc++6; do
-  check "depends on $package" grep -qE "(^|, )$package( |,|$)" <<<"$depends"
+  check "depends on $package" grep -qE "(^|, )${package//+/\\+}( |,|$)" <<<"$depends"
 done
 check_installed_host root/usr/bin/filterhost "$version"
 check_man_page root/usr/share/man/man1/filterhost.1.gz root/usr/bin/filterhost
@@ -29,7 +29,7 @@ else
 fi
 
 if command -v lintian >/dev/null; then
-  lintian --no-tag-display-limit "$deb" > lintian.txt 2>&1
+  lintian --tag-display-limit 0 "$deb" > lintian.txt 2>&1
   check "lintian: no errors" sh -c "! grep -q '^E:' lintian.txt"
   grep -E '^(E|W):' lintian.txt >&2
 else
