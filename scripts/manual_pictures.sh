@@ -13,12 +13,14 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=1,drawgrid=w=32:h=24:t=2
 tetrafold() {
   "${host[@]}" --quiet --threads 1 -p Zudevararirer -c "Config($2, $3, $4, $5, \"$6\")" source.png "$1.png"
 }
-# A tilted quadrilateral onto the whole frame (corners in the save order).
-tilted="20 300 40 290 200 220 30 10 0 319 0 319 239 239 0 0"
-tetrafold projective 1 1 1 0x000000 "$tilted"
-tetrafold biquadratic 1 0 1 0x000000 "$tilted"
-tetrafold strange 1 2 1 0x000000 "$tilted"
-# The whole frame onto a smaller quadrilateral, with and without cropping.
+# The whole frame onto a smaller, irregular quadrilateral (corners in the save order): the
+# three mappings differ only where the output is not a rectangle.
 smaller="0 319 0 319 239 239 0 0 30 300 60 280 220 200 40 20"
-tetrafold cropping 1 1 1 0x3060c0 "$smaller"
-tetrafold no-cropping 1 1 0 0x3060c0 "$smaller"
+tetrafold projective 1 1 1 0x000000 "$smaller"
+tetrafold biquadratic 1 0 1 0x000000 "$smaller"
+tetrafold strange 1 2 1 0x000000 "$smaller"
+# The middle of the frame onto the same quadrilateral, with and without cropping: without it
+# the picture around the input quadrilateral shows around the output one.
+middle="80 240 80 240 180 180 60 60 30 300 60 280 220 200 40 20"
+tetrafold cropping 1 1 1 0x3060c0 "$middle"
+tetrafold no-cropping 1 1 0 0x3060c0 "$middle"
