@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 
 #if defined(_WIN32)
 #include <windows.h>
@@ -46,9 +47,18 @@ std::string PluginTextToUtf8(const std::string& text) {
 #endif
 }
 
+#if defined(_WIN32)
+namespace {
+UINT g_consoleCodePage = 0;
+}  // namespace
+#endif
+
 void ShowUtf8OnConsole() {
 #if defined(_WIN32)
-    SetConsoleOutputCP(CP_UTF8);
+    // The console's code page outlives the program: give the user's back at exit.
+    g_consoleCodePage = GetConsoleOutputCP();
+    if (g_consoleCodePage != 0 && SetConsoleOutputCP(CP_UTF8))
+        std::atexit([] { SetConsoleOutputCP(g_consoleCodePage); });
 #endif
 }
 
