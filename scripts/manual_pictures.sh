@@ -10,8 +10,15 @@ cd "$out"
 ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=1,drawgrid=w=32:h=24:t=2:c=white@0.8" -frames:v 1 -y source.png
 
 # tetrafold NAME INTERPOLATION TRANSFORM CROPPING FILL CORNERS
+# Wine on qemu's user emulation now and then loses or hangs a process: up to three tries.
 tetrafold() {
-  "${host[@]}" --quiet --threads 1 -p Zudevararirer -c "Config($2, $3, $4, $5, \"$6\")" source.png "$1.png"
+  local try
+  for try in 1 2 3; do
+    timeout 150 "${host[@]}" --quiet --threads 1 -p Zudevararirer -c "Config($2, $3, $4, $5, \"$6\")" \
+      source.png "$1.png" && return 0
+    echo "manual_pictures: $1.png failed (try $try of 3)" >&2
+  done
+  return 1
 }
 # The whole frame onto a smaller, irregular quadrilateral (corners in the save order): the
 # three mappings differ only where the output is not a rectangle.
