@@ -27,11 +27,12 @@ for picture in "${pictures[@]}"; do
   check "manual picture $picture" sh -c "head -c 8 '$manual/$picture' | grep -q PNG"
 done
 
-# The packaged filterhost finds the packaged plug-ins beside it.
+# The packaged filterhost finds the packaged plug-ins beside it. (Their messages go apart:
+# wine under emulation adds its own to stderr.)
 wine_run() { "$here/../../scripts/wine-run.sh" "$@"; }
-wine_run ./filterhost.exe --version > version.txt 2>&1
+wine_run ./filterhost.exe --version > version.txt 2>version-err.txt
 check "filterhost --version" test "$(tr -d '\r' < version.txt)" = "filterhost $version"
-wine_run ./filterhost.exe --list > list.txt 2>&1
+wine_run ./filterhost.exe --list > list.txt 2>list-err.txt
 check "filterhost --list: four plug-ins" test "$(grep -c '^[A-Za-z]*: ' list.txt)" -eq 4
 
 # A stand-in host in the package's folder: the dialogs' Help paths name packaged files.
