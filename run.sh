@@ -9,8 +9,9 @@ if [ "${1:-}" = --dialogs ]; then
   exec scripts/dialog_pictures.sh out/dialogs
 fi
 scripts/setup.sh
+echo "== building filterhost and the plug-ins" >&2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake --build build -j"$(nproc)" --target programs >/dev/null
+scripts/quiet-build.sh build programs
 if (($#)); then
   exec build/filterhost "$@"
 fi

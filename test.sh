@@ -6,13 +6,15 @@ cd "$(dirname "$0")"
 scripts/setup.sh
 
 jobs=$(nproc)
-cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILTERS_SANITIZE=ON -DFILTERS_BENCH=OFF >/dev/null
+# Warnings in our own sources fail the test builds.
+cmake -S . -B build -DCMAKE_BUILD_TYPE=Release -DFILTERS_WERROR=ON >/dev/null
+cmake -S . -B build-asan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILTERS_SANITIZE=ON -DFILTERS_BENCH=OFF \
+  -DFILTERS_WERROR=ON >/dev/null
 cmake -S . -B build-win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
-  -DFILTERS_BENCH=OFF >/dev/null
+  -DFILTERS_BENCH=OFF -DFILTERS_WERROR=ON >/dev/null
 for dir in build build-asan build-win32; do
   echo "== building $dir" >&2
-  cmake --build "$dir" -j"$jobs"
+  scripts/quiet-build.sh "$dir"
 done
 
 # One persistent wineserver makes each Windows test process start quickly. The first

@@ -3,6 +3,12 @@
 # Both builds compute floating point the same way: SSE2 scalar maths, no
 # fused multiply-add, so a double gives the same bits on Linux and Windows.
 add_compile_options(-Wall -Wextra -ffp-contract=off)
+# The test builds (test.sh) turn warnings in our own sources into errors; third-party code
+# built here (GoogleTest) is exempted where it is added.
+option(FILTERS_WERROR "Treat warnings in our sources as errors" OFF)
+if(FILTERS_WERROR)
+  add_compile_options(-Werror)
+endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
   add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
 endif()
@@ -85,7 +91,10 @@ function(filter_simd_sources target)
     endif()
     if(ARG_AVX512)
       target_sources(${target} PRIVATE ${ARG_AVX512})
-      set_source_files_properties(${ARG_AVX512} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vbmi")
+      # GCC's avx512fintrin.h makes its "undefined" vectors by initialising a variable with
+      # itself, which -Wmaybe-uninitialized reports wherever such an intrinsic is inlined into
+      # our code: a false positive of the compiler's own header, silenced for these files only.
+      set_source_files_properties(${ARG_AVX512} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vbmi;-Wno-maybe-uninitialized")
       target_compile_definitions(${target} PUBLIC FILTERS_HAVE_AVX512=1)
     endif()
   endif()

@@ -20,8 +20,7 @@ demo() {
     return 0
   fi
   local what summary
-  # The one byte above ASCII in the filters' summaries is Calmora's size sign ("5x5").
-  what=$("$host" "$@" --print-config | cut -f1 | LC_ALL=C tr '\200-\377' x | paste -sd '>' | sed 's/>/ -> /g')
+  what=$("$host" "$@" --print-config | cut -f1 | paste -sd '>' | sed 's/>/ -> /g')
   summary=$("$host" "$@" --compare "$out/$name-before-after.png" --compare-frame 40 "$sample" "$out/$name.mp4" 2>&1 >/dev/null | tail -1)
   echo "$name: $what: ${summary#filterhost: } -> $out/$name.mp4, $out/$name-before-after.png"
 }

@@ -5,7 +5,8 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config googletest libbenchmark-dev libstb-dev
           g++-mingw-w64-i686 ffmpeg libswscale-dev libavutil-dev
-          wine wine32:i386 wine32-preloader:i386 qemu-user-static xvfb)
+          wine wine32:i386 wine32-preloader:i386 qemu-user-static xvfb
+          help2man lintian dpkg-dev)
 
 missing=()
 for p in "${packages[@]}"; do

@@ -48,6 +48,7 @@ const char* const kHelpText =
     "  --save-chain FILE write the chain with its settings to FILE, one -p NAME -c LINE line a filter.\n"
     "  --chain FILE      read filters from such a file; they come before any -p given.\n"
     "  --list            list the plug-ins of the plugins folder: filter, description, script functions.\n"
+    "  --version         print filterhost's version and exit.\n"
     "  -h, --help        show this text.\n"
     "\n"
     "INPUT and OUTPUT may be:\n"
@@ -187,13 +188,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.alpha = true;
         } else if (a == "-h" || a == "--help") {
             line.help = true;
+        } else if (a == "--version") {
+            line.version = true;
         } else if (a.size() > 1 && a[0] == '-') {
             throw UsageError("unknown option '" + a + "' (see --help)");
         } else {
             positional.push_back(a);
         }
     }
-    if (line.help || line.list) return line;
+    if (line.help || line.version || line.list) return line;
     if (line.printConfig) {
         if (!positional.empty()) line.input = positional.front();
         return line;

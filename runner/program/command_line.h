@@ -38,6 +38,7 @@ struct CommandLine {
     bool list = false;
     bool alpha = false;
     bool help = false;
+    bool version = false;
 };
 
 /// Parses argv (without the program name). Throws UsageError naming the bad argument.

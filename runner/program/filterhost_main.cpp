@@ -22,6 +22,7 @@
 #include "runner/program/progress.h"
 #include "runner/system/dynamic_library.h"
 #include "runner/system/platform_text.h"
+#include "runner/system/plugin_text.h"
 #include "runner/system/program_folder.h"
 #include "runner/system/signals.h"
 
@@ -30,7 +31,15 @@ namespace {
 
 constexpr int kDefaultWidth = 640, kDefaultHeight = 480;  // --print-config without a size
 
-std::string PluginFolder() { return ProgramFolder() + "/plugins"; }
+// Beside the program (the build, the Windows zip); else where an installed package keeps
+// them, relative to the program so that any install prefix works.
+std::string PluginFolder() {
+    const std::filesystem::path program = ProgramFolder();
+    const std::filesystem::path installed = program / ".." / "lib" / "filterhost" / "plugins";
+    if (!std::filesystem::is_directory(program / "plugins") && std::filesystem::is_directory(installed))
+        return installed.lexically_normal().string();
+    return ProgramFolder() + "/plugins";
+}
 
 // --chain FILE's filters first, then those of -p.
 CommandLine WithChainFile(CommandLine line) {
@@ -65,7 +74,9 @@ std::vector<FilterRequest> ResolvePlugins(const CommandLine& line) {
 void PrintConfig(FilterChain& chain) {
     for (size_t i = 0; i < chain.size(); ++i) {
         FilterInstance& instance = chain.instance(i);
-        std::printf("%s%s\t%s\n", instance.descriptor().name, instance.Describe().c_str(), instance.SaveScript().c_str());
+        // Name and summary for the reader in UTF-8; the save line keeps the plug-in's bytes.
+        std::printf("%s\t%s\n", PluginTextToUtf8(std::string(instance.descriptor().name) + instance.Describe()).c_str(),
+                    instance.SaveScript().c_str());
     }
 }
 
@@ -95,7 +106,8 @@ int ListPlugins() {
         try {
             PluginLibrary library(file.string());
             const host::FilterDescriptor& filter = library.filter();
-            std::printf("%s: %s - %s\n", plugin.c_str(), filter.name, filter.description ? filter.description : "");
+            std::printf("%s: %s - %s\n", plugin.c_str(), PluginTextToUtf8(filter.name).c_str(),
+                        PluginTextToUtf8(filter.description ? filter.description : "").c_str());
             std::printf("    settings dialog: %s\n", filter.configure ? "yes" : kNoDialogText);
             if (filter.scriptObject && filter.scriptObject->functions)
                 for (const host::ScriptFunction* f = filter.scriptObject->functions; f->name; ++f)
@@ -120,6 +132,10 @@ void WriteComparison(const std::string& path, const Frame& before, const Frame& 
 int Run(const CommandLine& given) {
     if (given.help) {
         std::fputs(kHelpText, stdout);
+        return 0;
+    }
+    if (given.version) {
+        std::printf("filterhost %s\n", FILTERS_VERSION);
         return 0;
     }
     if (given.list) return ListPlugins();
@@ -262,6 +278,7 @@ int Run(const CommandLine& given) {
 
 int main(int argc, char** argv) {
     using namespace runner;
+    ShowUtf8OnConsole();
     try {
         return Run(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
     } catch (const UsageError& e) {

@@ -22,11 +22,11 @@ check "png without alpha" run -p calmora -c "Config(4, 2, 1)" in.png rgb.png
 check "png back to raw" run --alpha out.png back.bgra
 check "png result equals raw result" cmp -s back.bgra out.bgra
 
-# Summary (with the byte 0xF5 between the size digits) and the save line.
+# Summary (the plug-in's byte 0xF5 between the size digits, shown as UTF-8 Cyrillic ha) and the save line.
 line=$(run -p calmora -c "Config(4, 2, 1)" --print-config | tr -d '\r')
-check "print-config" test "$line" = "$(printf 'Calmora ( maximum, 7\3657 , turbo )\tConfig(4, 2, 1)')"
+check "print-config" test "$line" = "$(printf 'Calmora ( maximum, 7\321\2057 , turbo )\tConfig(4, 2, 1)')"
 line=$(run -p calmora --print-config | tr -d '\r')
-check "print-config defaults" test "$line" = "$(printf 'Calmora ( normal, 5\3655  )\tConfig(2, 1, 0)')"
+check "print-config defaults" test "$line" = "$(printf 'Calmora ( normal, 5\321\2055  )\tConfig(2, 1, 0)')"
 run -p calmora -c "Config(1, 2)" --print-config >/dev/null 2>err.txt
 check "too few arguments" test $? -eq 2
 

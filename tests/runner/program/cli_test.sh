@@ -126,6 +126,9 @@ check "compare with output" test "$(status -p tonvista --size 40x25 --compare cm
 check "compare with output files" test -s cmp2.png -a -s out2.bgra
 check "compare frame outside --frames" test "$(status --size 40x25 --frames 0-0 --compare c.png --compare-frame 1 in2.bgra)" -eq 2
 
+# --version: the project's one version number.
+check "version" test "$(run --version | tr -d '\r')" = "filterhost ${FILTERS_VERSION:?}"
+
 # --list: every plug-in of the plugins folder with its filter and script functions.
 run --list > list.txt 2>/dev/null
 check "list status" test $? -eq 0
