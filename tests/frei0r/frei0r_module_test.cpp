@@ -346,10 +346,15 @@ TEST(Frei0rModules, RiredaOutputTooLargeToRenderPassesTheFrame) {
     EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
 }
 
-TEST(Frei0rModules, RefusesFramesWithoutPixels) {
+TEST(Frei0rModules, RefusesFramesWithoutPixelsOrBeyondTheFiltersRange) {
     Frei0rModule module(ModulePath("calmora"));
     EXPECT_EQ(module.construct(0, 10), nullptr);
     EXPECT_EQ(module.construct(10, 0), nullptr);
+    EXPECT_EQ(module.construct(16385, 8), nullptr);
+    EXPECT_EQ(module.construct(8, 16385), nullptr);
+    f0r_instance_t largest = module.construct(16384, 2);
+    EXPECT_NE(largest, nullptr);
+    module.destruct(largest);
 }
 
 TEST(Frei0rModules, InstancesRunAtOnceWithoutSharing) {
