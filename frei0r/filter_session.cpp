@@ -1,7 +1,5 @@
 #include "frei0r/filter_session.h"
 
-#include "frei0r/frei0r_api.h"
-
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
