@@ -59,8 +59,8 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 }
 
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
-    // Sides up to 16384: a frame's bytes stay below 2^31, inside the filters' 32-bit offsets.
-    if (width == 0 || height == 0 || width > 1u << 14 || height > 1u << 14) return nullptr;
+    constexpr unsigned kLargest = frei0r_module::kLargestFrameSide;
+    if (width == 0 || height == 0 || width > kLargest || height > kLargest) return nullptr;
     try {
         return new FilterSession(kModule, static_cast<int>(width), static_cast<int>(height));
     } catch (const std::exception& error) {

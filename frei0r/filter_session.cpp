@@ -5,6 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <exception>
+#include <stdexcept>
+#include <string>
 
 #include "frei0r/frame_placement.h"
 #include "frei0r/linked_filter.h"
@@ -120,6 +122,10 @@ void FilterSession::Restart() {
     // As a host does after its filters' settings change: End, Param, Start.
     if (started_) instance_.End();
     started_ = false;
+    if (module_.outputSize != nullptr && keepConfigSize_ &&
+        (configWidth_ < 1 || configHeight_ < 1 || configWidth_ > kLargestFrameSide || configHeight_ > kLargestFrameSide))
+        throw std::length_error("output size " + std::to_string(configWidth_) + "x" + std::to_string(configHeight_) +
+                                " outside 1 to " + std::to_string(kLargestFrameSide) + " a side");
     const runner::FilterInstance::Size size = instance_.Prepare(width_, height_);
     destination_ = runner::Frame(size.width, size.height, size.pitch);
     instance_.Start();
@@ -142,7 +148,7 @@ void FilterSession::Update(double time, const uint32_t* input, uint32_t* output)
         instance_.Run(source_, destination_, FrameNumber(time));
         PlaceCentred(destination_, output, width_, height_);
     } catch (const std::exception& error) {
-        // Settings the filter cannot render with (an output size too large to allocate): the frame passes.
+        // Settings the filter cannot render with (an output size out of range): the frame passes.
         Report(std::string("frame passed unchanged: ") + error.what());
         std::memcpy(output, input, static_cast<size_t>(width_) * height_ * 4);
         restartNeeded_ = true;

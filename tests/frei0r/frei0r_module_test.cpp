@@ -332,25 +332,32 @@ TEST(Frei0rModules, RiredaRendersAtTheFrameSizeUnlessTheConfigSizeIsKept) {
     }
 }
 
-TEST(Frei0rModules, RiredaOutputTooLargeToRenderPassesTheFrame) {
+TEST(Frei0rModules, RiredaKeptSizeOutOfRangePassesTheFrame) {
     Frei0rModule module(ModulePath("rireda"));
-    Frei0rInstance instance(module, kWidth, kHeight);
-    instance.SetString(0, "Config(2000000000,2000000000,0,0,0,0,0,100,100000,100000,0,0,2)");
-    instance.SetDouble(3, 1.0);
     const Pixels input = Pattern(kWidth, kHeight, 6);
-    testing::internal::CaptureStderr();
-    const Pixels output = instance.Update(0, input);
-    instance.Update(0.04, input);
-    const std::string messages = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(output, input);
-    EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+    for (const char* size : {"2000000000,2000000000", "16385,8", "0,23", "37,-1"}) {
+        SCOPED_TRACE(size);
+        Frei0rInstance instance(module, kWidth, kHeight);
+        instance.SetString(0, std::string("Config(") + size + ",0,0,0,0,0,100,150000,150000,0,0,2)");  // zoomed: never the input
+        instance.SetDouble(3, 1.0);  // keep_config_size
+        testing::internal::CaptureStderr();
+        const Pixels output = instance.Update(0, input);
+        instance.Update(0.04, input);
+        const std::string messages = testing::internal::GetCapturedStderr();
+        EXPECT_EQ(output, input);
+        EXPECT_EQ(messages.find("rireda: frame passed unchanged: output size"), 0u) << messages;
+        EXPECT_EQ(std::count(messages.begin(), messages.end(), '\n'), 1) << messages;
+        // Back to the frame's size: rendered again.
+        instance.SetDouble(3, 0.0);
+        EXPECT_NE(instance.Update(0.08, input), input);
+    }
 }
 
 TEST(Frei0rModules, RefusesFramesWithoutPixelsOrBeyondTheFiltersRange) {
     Frei0rModule module(ModulePath("calmora"));
     EXPECT_EQ(module.construct(0, 10), nullptr);
     EXPECT_EQ(module.construct(10, 0), nullptr);
-    EXPECT_EQ(module.construct(16385, 8), nullptr);
+    EXPECT_EQ(module.construct(16385, 8), nullptr);  // kLargestFrameSide + 1
     EXPECT_EQ(module.construct(8, 16385), nullptr);
     f0r_instance_t largest = module.construct(16384, 2);
     EXPECT_NE(largest, nullptr);
