@@ -7,6 +7,23 @@ namespace {
 
 using tetrafold::TetrafoldSettings;
 
+/// A corner as a frei0r position: 0 to 1 over the frame's first to last column and row.
+template <int32_t TetrafoldSettings::*X, int32_t TetrafoldSettings::*Y>
+constexpr TypedParameter Corner(const char* name, const char* explanation) {
+    return {name, F0R_PARAM_POSITION, explanation,
+            [](const void* settings, void* value) {
+                const auto& s = *static_cast<const TetrafoldSettings*>(settings);
+                *static_cast<f0r_param_position_t*>(value) = {UnitFromInteger(s.*X, 0, s.frameWidth - 1),
+                                                              UnitFromInteger(s.*Y, 0, s.frameHeight - 1)};
+            },
+            [](void* settings, const void* value) {
+                auto& s = *static_cast<TetrafoldSettings*>(settings);
+                const auto& position = *static_cast<const f0r_param_position_t*>(value);
+                s.*X = IntegerFromUnit(position.x, 0, s.frameWidth - 1);
+                s.*Y = IntegerFromUnit(position.y, 0, s.frameHeight - 1);
+            }};
+}
+
 constexpr TypedParameter kParameters[] = {
     {"fill_colour", F0R_PARAM_COLOR, "Colour outside the output quadrilateral when cropping",
      [](const void* settings, void* value) {
@@ -25,6 +42,18 @@ constexpr TypedParameter kParameters[] = {
         "crop", "Fill everything outside the output quadrilateral with the fill colour"),
     Flag<TetrafoldSettings, &TetrafoldSettings::showSelection>(
         "show_selection", "Show the input quadrilateral instead of the mapped picture"),
+    Corner<&TetrafoldSettings::xA1, &TetrafoldSettings::yA1>("in_top_left", "Top left corner of the input quadrilateral"),
+    Corner<&TetrafoldSettings::xB1, &TetrafoldSettings::yB1>("in_top_right", "Top right corner of the input quadrilateral"),
+    Corner<&TetrafoldSettings::xC1, &TetrafoldSettings::yC1>("in_bottom_right",
+                                                            "Bottom right corner of the input quadrilateral"),
+    Corner<&TetrafoldSettings::xD1, &TetrafoldSettings::yD1>("in_bottom_left",
+                                                            "Bottom left corner of the input quadrilateral"),
+    Corner<&TetrafoldSettings::xA2, &TetrafoldSettings::yA2>("out_top_left", "Where the input's top left corner goes"),
+    Corner<&TetrafoldSettings::xB2, &TetrafoldSettings::yB2>("out_top_right", "Where the input's top right corner goes"),
+    Corner<&TetrafoldSettings::xC2, &TetrafoldSettings::yC2>("out_bottom_right",
+                                                            "Where the input's bottom right corner goes"),
+    Corner<&TetrafoldSettings::xD2, &TetrafoldSettings::yD2>("out_bottom_left",
+                                                            "Where the input's bottom left corner goes"),
 };
 
 }  // namespace

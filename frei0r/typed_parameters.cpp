@@ -6,6 +6,7 @@
 namespace frei0r_module {
 
 double UnitFromInteger(int32_t value, int32_t low, int32_t high) {
+    if (high <= low) return 0.0;  // a one-pixel side: its only position
     const double unit = (static_cast<double>(value) - low) / (static_cast<double>(high) - low);
     return std::clamp(unit, 0.0, 1.0);
 }

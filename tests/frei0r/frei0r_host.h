@@ -80,6 +80,7 @@ public:
     }
     /// A value as the host hands it over (a char** for a string).
     void SetRaw(int index, void* value) { module_.setParamValue(instance_, value, index); }
+    void GetRaw(int index, void* value) { module_.getParamValue(instance_, value, index); }
     void SetDouble(int index, double value) { module_.setParamValue(instance_, &value, index); }
     double GetDouble(int index) {
         double value = -1;

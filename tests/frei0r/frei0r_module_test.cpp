@@ -191,6 +191,41 @@ TEST(Frei0rModules, FillColourIsAColourParameter) {
     EXPECT_EQ(instance.Update(0, input), HostResult("Zudevararirer", line, kWidth, kHeight, input, 0));
 }
 
+TEST(Frei0rModules, CornersArePositionsOverTheFrame) {
+    // Parameters 6 to 13: input corners A, B, C, D, then output corners; 0 to 1 over columns 0 to 36, rows 0 to 22.
+    const struct {
+        int index;
+        f0r_param_position_t position;
+        const char* corners;
+        f0r_param_position_t readBack;
+    } cases[] = {
+        {6, {0.5, 0.25}, "0 36 18 36 22 22 6 0 0 36 0 36 22 22 0 0", {0.5, 6 / 22.0}},
+        {8, {0.9, 1.0}, "0 32 0 36 22 22 0 0 0 36 0 36 22 22 0 0", {32 / 36.0, 1.0}},
+        {12, {0.75, -3.0}, "0 36 0 36 22 22 0 0 0 27 0 36 22 0 0 0", {0.75, 0.0}},
+        {13, {0.1, 0.9}, "0 36 0 36 22 22 0 0 4 36 0 36 20 22 0 0", {4 / 36.0, 20 / 22.0}},
+    };
+    Frei0rModule module(ModulePath("tetrafold"));
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.corners);
+        Frei0rInstance instance(module, kWidth, kHeight);
+        f0r_param_info_t param{};
+        module.getParamInfo(&param, c.index);
+        ASSERT_EQ(param.type, F0R_PARAM_POSITION);
+        f0r_param_position_t position = c.position;
+        instance.SetRaw(c.index, &position);
+        const std::string line = std::string("Config(1,1,1,0x000000,\"") + c.corners + "\")";
+        EXPECT_EQ(instance.GetString(0), line);
+        f0r_param_position_t readBack{-1, -1};
+        module.getParamValue(nullptr, &readBack, c.index);  // no instance: nothing read
+        EXPECT_EQ(readBack.x, -1);
+        instance.GetRaw(c.index, &readBack);
+        EXPECT_DOUBLE_EQ(readBack.x, c.readBack.x);
+        EXPECT_DOUBLE_EQ(readBack.y, c.readBack.y);
+        const Pixels input = Pattern(kWidth, kHeight, 8);
+        EXPECT_EQ(instance.Update(0, input), HostResult("Zudevararirer", line, kWidth, kHeight, input, 0));
+    }
+}
+
 TEST(Frei0rModules, ShowNoiseAppliesThoughNoConfigLineCarriesIt) {
     Frei0rModule module(ModulePath("calmora"));
     Frei0rInstance instance(module, kWidth, kHeight);
