@@ -153,6 +153,10 @@ TEST(Frei0rModules, TypedParametersSetTheFilterSettings) {
         {"tetrafold", "Zudevararirer", "crop", 0.0,
          "Config(1,1,0,0x000000,\"0 36 0 36 22 22 0 0 0 36 0 36 22 22 0 0\")"},
         {"rireda", "motion", "filter_mode", 1.0, "Config(37,23,0,0,0,0,0,100,100000,100000,0,0,7)"},
+        {"rireda", "motion", "start_zoom", 0.5, "Config(37,23,0,0,0,0,0,100,261000,100000,0,0,2)"},
+        {"rireda", "motion", "end_zoom", 0.1, "Config(37,23,0,0,0,0,0,100,100000,60200,0,0,2)"},
+        {"rireda", "motion", "start_rotation", 0.0, "Config(37,23,0,0,0,0,0,100,100000,100000,-360000,0,2)"},
+        {"rireda", "motion", "end_rotation", 0.75, "Config(37,23,0,0,0,0,0,100,100000,100000,0,180000,2)"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(std::string(c.module) + " " + c.parameter);
