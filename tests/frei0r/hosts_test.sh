@@ -21,17 +21,24 @@ check() {  # check NAME COMMAND...
 }
 
 # Small lossless clips whose four bytes all vary (alpha too), and their raw frames.
-clip() {  # clip NAME RATE
-  ffmpeg -v error -f lavfi -i "testsrc2=size=96x64:rate=$2,format=bgra,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='mod(X*7+Y*13+N*5,256)'" \
+clip() {  # clip NAME RATE [SIZE]
+  ffmpeg -v error -f lavfi -i "testsrc2=size=${3:-96x64}:rate=$2,format=bgra,geq=r='r(X,Y)':g='g(X,Y)':b='b(X,Y)':a='mod(X*7+Y*13+N*5,256)'" \
     -frames:v 9 -c:v ffv1 -pix_fmt bgra "$1.mkv" && ffmpeg -v error -i "$1.mkv" -f rawvideo -pix_fmt bgra "$1.raw"
 }
 clip clip25 25
 clip clip30 30000/1001
-printf '%s\n' description=test width=96 height=64 progressive=1 sample_aspect_num=1 sample_aspect_den=1 \
-  display_aspect_num=3 display_aspect_den=2 frame_rate_num=25 frame_rate_den=1 colorspace=709 > profile25
+clip odd25 25 37x23
+profile() {  # profile NAME WIDTH HEIGHT: an MLT profile of that size at 25 frames per second
+  printf '%s\n' description=test width=$2 height=$3 progressive=1 sample_aspect_num=1 sample_aspect_den=1 \
+    display_aspect_num=$2 display_aspect_den=$3 frame_rate_num=25 frame_rate_den=1 colorspace=709 > "$1"
+}
+profile clip25.profile 96 64
+profile odd25.profile 37 23
 
 expected() {  # expected PLUGIN LINE CLIP: filterhost's frames into expected.raw
-  "$filterhost" -p "$1" -c "$2" --size 96x64 --rate 25 --quiet "$3.raw" expected.raw
+  local size=96x64
+  [ "$3" = odd25 ] && size=37x23
+  "$filterhost" -p "$1" -c "$2" --size $size --quiet "$3.raw" expected.raw
 }
 same_and_filtered() {  # same_and_filtered OUTPUT CLIP
   cmp -s "$1" expected.raw && ! cmp -s "$1" "$2.raw"
@@ -58,15 +65,15 @@ check "ffmpeg rireda 29.97" ffmpeg_case rireda motion "Config(96,64,5,-10,3,8,2,
 check "ffmpeg rireda frame size" ffmpeg_case rireda motion "Config(640,480,0,0,0,0,1,7,50000,120000,0,0,7)" "|25|y" \
   clip25 "Config(96,64,0,0,0,0,1,7,50000,120000,0,0,7)"
 
-# melt: module, plug-in, Config line, further properties, filterhost's Config line. MLT hands
+# melt: module, plug-in, Config line, further properties, filterhost's Config line, clip. MLT hands
 # frames over in its own rgba and takes them back: that conversion keeps all four bytes.
 melt_case() {
-  local module=$1 plugin=$2 line=$3 more=$4 hostline=${5:-$3}
+  local module=$1 plugin=$2 line=$3 more=$4 hostline=${5:-$3} clip=${6:-clip25}
   rm -f melt.mkv
-  melt -silent -profile ./profile25 clip25.mkv -filter "frei0r.$module" "Config=$line" $more \
+  melt -silent -profile "./$clip.profile" "$clip.mkv" -filter "frei0r.$module" "Config=$line" $more \
     -consumer avformat:melt.mkv vcodec=ffv1 pix_fmt=bgra an=1 real_time=-1 >melt.log 2>&1 &&
     ffmpeg -y -v error -i melt.mkv -f rawvideo -pix_fmt bgra melt.raw &&
-    expected "$plugin" "$hostline" clip25 && same_and_filtered melt.raw clip25
+    expected "$plugin" "$hostline" "$clip" && same_and_filtered melt.raw "$clip"
 }
 check "melt calmora" melt_case calmora Calmora "Config(3, 2, 1)" ""
 check "melt calmora typed" melt_case calmora Calmora "Config(3, 2, 1)" "level=0.25 turbo=0" "Config(1, 2, 0)"
@@ -74,6 +81,10 @@ check "melt tonvista" melt_case tonvista Tonvista "Config(5, 7, 60, -3, 4, 10, -
 check "melt tetrafold" melt_case tetrafold Zudevararirer \
   'Config(1,0,1,0x3366ff,"10 90 0 95 60 50 5 0 0 95 8 80 63 63 0 10")' ""
 check "melt rireda" melt_case rireda motion "Config(96,64,5,-10,3,8,2,6,100000,150000,0,30000,2)" ""
+# Rows of no round length (ffmpeg's frei0r filter cannot hand those over unpadded; MLT can).
+check "melt tonvista 37x23" melt_case tonvista Tonvista "Config(5, 7, 60, -3, 4, 10, -10, 2)" "" "" odd25
+check "melt rireda 37x23" melt_case rireda motion "Config(640,480,5,-10,3,8,2,6,100000,150000,0,30000,2)" "" \
+  "Config(37,23,5,-10,3,8,2,6,100000,150000,0,30000,2)" odd25
 
 echo "$passes passed, $failures failed"
 test "$failures" -eq 0
