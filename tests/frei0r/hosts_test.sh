@@ -8,7 +8,7 @@ if [ "$3" = sanitized ]; then
   echo "skipped: an AddressSanitizer module cannot load into ffmpeg or melt (its runtime must come first)"
   exit 77
 fi
-for program in ffmpeg ffprobe melt; do
+for program in ffmpeg melt; do
   command -v $program >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
 done
 work=$(mktemp -d)
