@@ -3,7 +3,7 @@
 # Debian machine. Safe to run again: it only installs what is missing.
 set -euo pipefail
 
-packages=(cmake g++ make pkg-config googletest libbenchmark-dev libstb-dev
+packages=(cmake g++ make pkg-config googletest libbenchmark-dev libstb-dev frei0r-plugins-dev melt
           g++-mingw-w64-i686 ffmpeg libswscale-dev libavutil-dev
           wine wine32:i386 wine32-preloader:i386 qemu-user-static xvfb
           help2man lintian dpkg-dev)

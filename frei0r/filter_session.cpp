@@ -1,0 +1,164 @@
+#include "frei0r/filter_session.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <exception>
+#include <stdexcept>
+#include <string>
+
+#include "frei0r/frame_placement.h"
+#include "frei0r/linked_filter.h"
+
+namespace frei0r_module {
+
+FilterSession::FilterSession(const Module& module, int width, int height)
+    : module_(module), width_(width), height_(height), instance_(LinkedFilter(), width, height), source_(width, height) {
+    TakeConfigSize();
+    SettingsChanged();
+}
+
+FilterSession::~FilterSession() {
+    if (started_) instance_.End();
+}
+
+void FilterSession::SetParameter(int index, const void* value) {
+    const ParameterEntry entry = ParameterAt(module_, index);
+    switch (entry.kind) {
+        case ParameterKind::Config:
+            SetConfig(*static_cast<const char* const*>(value));
+            break;
+        case ParameterKind::Typed:
+            entry.typed->set(instance_.data(), value);
+            // The filter's own save line, replayed: derived fields follow the new value.
+            instance_.Configure(instance_.SaveScript());
+            SettingsChanged();
+            break;
+        case ParameterKind::FrameRate:
+            SetFrameRate(*static_cast<const char* const*>(value));
+            break;
+        case ParameterKind::TimeInMilliseconds:
+            timeInMilliseconds_ = *static_cast<const double*>(value) >= 0.5;
+            break;
+        case ParameterKind::KeepConfigSize:
+            keepConfigSize_ = *static_cast<const double*>(value) >= 0.5;
+            SettingsChanged();
+            break;
+        case ParameterKind::None:
+            break;
+    }
+}
+
+void FilterSession::GetParameter(int index, void* value) {
+    const ParameterEntry entry = ParameterAt(module_, index);
+    switch (entry.kind) {
+        case ParameterKind::Config:
+            configText_ = instance_.SaveScript();
+            *static_cast<const char**>(value) = configText_.c_str();
+            break;
+        case ParameterKind::Typed:
+            entry.typed->get(instance_.data(), value);
+            break;
+        case ParameterKind::FrameRate:
+            *static_cast<const char**>(value) = frameRateText_.c_str();
+            break;
+        case ParameterKind::TimeInMilliseconds:
+            *static_cast<double*>(value) = timeInMilliseconds_ ? 1.0 : 0.0;
+            break;
+        case ParameterKind::KeepConfigSize:
+            *static_cast<double*>(value) = keepConfigSize_ ? 1.0 : 0.0;
+            break;
+        case ParameterKind::None:
+            break;
+    }
+}
+
+void FilterSession::SetConfig(const char* line) {
+    if (line == nullptr) return;
+    try {
+        instance_.Configure(line);
+    } catch (const std::exception& error) {
+        Report(std::string("Config line refused, previous settings kept: ") + error.what() + ": " + line);
+        return;
+    }
+    TakeConfigSize();
+    SettingsChanged();
+}
+
+void FilterSession::SetFrameRate(const char* text) {
+    if (text == nullptr) return;
+    // "25", "29.97" or a fraction such as "30000/1001".
+    char* end = nullptr;
+    double rate = std::strtod(text, &end);
+    if (end != text && *end == '/') {
+        const char* denominatorText = end + 1;
+        const double denominator = std::strtod(denominatorText, &end);
+        rate = end != denominatorText ? rate / denominator : NAN;
+    }
+    if (end == text || *end != '\0' || !std::isfinite(rate) || rate <= 0.0) {
+        Report(std::string("frame rate refused, previous rate kept: ") + text);
+        return;
+    }
+    frameRate_ = rate;
+    frameRateText_ = text;
+}
+
+void FilterSession::TakeConfigSize() {
+    if (module_.outputSize != nullptr) module_.outputSize->read(instance_.data(), configWidth_, configHeight_);
+}
+
+void FilterSession::SettingsChanged() {
+    if (module_.outputSize != nullptr) {
+        if (keepConfigSize_)
+            module_.outputSize->write(instance_.data(), configWidth_, configHeight_);
+        else
+            module_.outputSize->write(instance_.data(), width_, height_);
+    }
+    restartNeeded_ = true;
+}
+
+void FilterSession::Restart() {
+    // As a host does after its filters' settings change: End, Param, Start.
+    if (started_) instance_.End();
+    started_ = false;
+    if (module_.outputSize != nullptr && keepConfigSize_ &&
+        (configWidth_ < 1 || configHeight_ < 1 || configWidth_ > kLargestFrameSide || configHeight_ > kLargestFrameSide))
+        throw std::length_error("output size " + std::to_string(configWidth_) + "x" + std::to_string(configHeight_) +
+                                " outside 1 to " + std::to_string(kLargestFrameSide) + " a side");
+    const runner::FilterInstance::Size size = instance_.Prepare(width_, height_);
+    destination_ = runner::Frame(size.width, size.height, size.pitch);
+    instance_.Start();
+    started_ = true;
+    restartNeeded_ = false;
+}
+
+int FilterSession::FrameNumber(double time) const {
+    const double seconds = timeInMilliseconds_ ? time / 1000.0 : time;
+    const double frame = std::round(seconds * frameRate_);
+    if (!(frame > -2147483648.0)) return INT32_MIN;  // NaN included
+    if (frame > 2147483647.0) return INT32_MAX;
+    return static_cast<int>(frame);
+}
+
+void FilterSession::Update(double time, const uint32_t* input, uint32_t* output) {
+    try {
+        if (restartNeeded_) Restart();
+        source_.LoadTopDown(input);
+        instance_.Run(source_, destination_, FrameNumber(time));
+        PlaceCentred(destination_, output, width_, height_);
+    } catch (const std::exception& error) {
+        // Settings the filter cannot render with (an output size out of range): the frame passes.
+        Report(std::string("frame passed unchanged: ") + error.what());
+        std::memcpy(output, input, static_cast<size_t>(width_) * height_ * 4);
+        restartNeeded_ = true;
+    }
+}
+
+void FilterSession::Report(const std::string& message) {
+    if (message == lastReport_) return;  // hosts such as MLT set every parameter again for each frame
+    lastReport_ = message;
+    std::fprintf(stderr, "%s: %s\n", module_.name, message.c_str());
+}
+
+}  // namespace frei0r_module
