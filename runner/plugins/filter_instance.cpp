@@ -26,7 +26,8 @@ void SetSize(host::FrameBitmap& bitmap, int width, int height, int pitch) {
     bitmap.width = width;
     bitmap.height = height;
     bitmap.pitch = pitch;
-    bitmap.modulo = pitch - 4 * width;
+    // A filter may ask for any 32-bit size: the gap is computed wide and kept as the host's word.
+    bitmap.modulo = static_cast<int32_t>(int64_t{pitch} - 4 * int64_t{width});
 }
 
 }  // namespace
@@ -102,7 +103,7 @@ FilterInstance::Size FilterInstance::Prepare(int sourceWidth, int sourceHeight) 
     SetSize(destination_, sourceWidth, sourceHeight, sourceWidth * 4);
     if (descriptor_.param) {
         descriptor_.param(&context_, &kCallbackHostFunctions);
-        destination_.modulo = destination_.pitch - 4 * destination_.width;
+        destination_.modulo = static_cast<int32_t>(int64_t{destination_.pitch} - 4 * int64_t{destination_.width});
     }
     return {destination_.width, destination_.height, destination_.pitch};
 }

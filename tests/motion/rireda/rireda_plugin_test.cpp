@@ -86,6 +86,8 @@ TEST_F(MotionPlugin, ParamSetsTheOutputSizeAndPitch) {
         {"Config(640,480,0,0,0,0,0,100,100000,100000,0,0,2)", 640, 480, 2560},
         {"Config(641,3,0,0,0,0,0,100,100000,100000,0,0,2)", 641, 3, 2576},
         {"Config(1,1,0,0,0,0,0,100,100000,100000,0,0,2)", 1, 1, 16},
+        // A width whose bytes do not fit in 32 bits: no pitch, and the host computes no overflow.
+        {"Config(2000000000,16,0,0,0,0,0,100,100000,100000,0,0,2)", 2000000000, 16, 0},
     };
     for (const auto& c : cases) {
         instance.Configure(c.line);
