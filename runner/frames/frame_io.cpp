@@ -27,7 +27,43 @@
 
 namespace runner {
 
+namespace {
+
+// The most pixels a PNG may declare: its decoded picture, four bytes a pixel, stays within
+// 1 GiB, which is also where the decoder stops.
+constexpr uint64_t kMaxPngPixels = (uint64_t{1} << 30) / 4;
+
+// The size a PNG file's header declares, read before the decoder sees the file, so that a
+// picture too large to decode is named as such. False when the file does not start as a PNG.
+bool DeclaredPngSize(const std::string& path, uint32_t& width, uint32_t& height) {
+    unsigned char header[24];
+    std::FILE* f = std::fopen(path.c_str(), "rb");
+    if (f == nullptr) return false;
+    const size_t read = std::fread(header, 1, sizeof header, f);
+    std::fclose(f);
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (read < sizeof header || std::memcmp(header, kSignature, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
+        return false;
+    auto bigEndian = [](const unsigned char* p) {
+        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+    };
+    width = bigEndian(header + 16);
+    height = bigEndian(header + 20);
+    return true;
+}
+
+// 16 bits to 8, rounded to nearest: v * 255 / 65535.
+inline uint32_t To8Bits(uint16_t value) { return (uint32_t{value} * 255 + 32767) / 65535; }
+
+}  // namespace
+
 Frame ReadPng(const std::string& path) {
+    uint32_t declaredWidth = 0, declaredHeight = 0;
+    if (DeclaredPngSize(path, declaredWidth, declaredHeight) &&
+        uint64_t{declaredWidth} * declaredHeight > kMaxPngPixels)
+        throw FrameIoError(path + ": the picture is " + std::to_string(declaredWidth) + " x " +
+                           std::to_string(declaredHeight) + " pixels, larger than filterhost reads (at most " +
+                           std::to_string(kMaxPngPixels) + " pixels)");
     int width = 0, height = 0, channels = 0;
     if (!stbi_info(path.c_str(), &width, &height, &channels)) {
         std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -35,8 +71,23 @@ Frame ReadPng(const std::string& path) {
         std::fclose(f);
         throw FrameIoError(path + ": not a readable PNG file (" + stbi_failure_reason() + ")");
     }
-    if (stbi_is_16_bit(path.c_str())) throw FrameIoError(path + ": 16-bit PNG files are not supported");
     const bool hasAlpha = channels == 2 || channels == 4;
+    // Photo tools write 16 bits a channel by default: each channel is rounded to 8 bits.
+    if (stbi_is_16_bit(path.c_str())) {
+        std::unique_ptr<stbi_us, void (*)(void*)> pixels(stbi_load_16(path.c_str(), &width, &height, &channels, 4),
+                                                         stbi_image_free);
+        if (!pixels) throw FrameIoError(path + ": cannot decode (" + stbi_failure_reason() + ")");
+        Frame frame(width, height);
+        const stbi_us* p = pixels.get();
+        for (int y = 0; y < height; ++y) {
+            uint32_t* row = frame.Row(y);
+            for (int x = 0; x < width; ++x, p += 4) {
+                const uint32_t top = hasAlpha ? To8Bits(p[3]) : 0u;
+                row[x] = (top << 24) | (To8Bits(p[0]) << 16) | (To8Bits(p[1]) << 8) | To8Bits(p[2]);
+            }
+        }
+        return frame;
+    }
     std::unique_ptr<unsigned char, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4),
                                                             stbi_image_free);
     if (!pixels) throw FrameIoError(path + ": cannot decode (" + stbi_failure_reason() + ")");

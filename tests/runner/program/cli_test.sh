@@ -144,6 +144,17 @@ fi
 printf 'not a picture' > bad.png
 check "corrupt png" test "$(status -p tonvista bad.png out.png)" -eq 1
 check "corrupt png message" grep -q '^filterhost: bad.png: not a readable PNG' err.txt
+# A header declaring 60000 x 60000 pixels: named as too large, with its size.
+printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\xea\x60\x00\x00\xea\x60\x08\x02\x00\x00\x00\x00\x00\x00\x00' > huge.png
+check "oversized png" test "$(status huge.png out.bgra)" -eq 1
+check "oversized png message" grep -q '^filterhost: huge.png: the picture is 60000 x 60000 pixels, larger than filterhost reads' err.txt
+# 16 bits a channel, rounded to 8: 0x0081 -> 1, 0x7fff -> 127, 0xffff -> 255, 0x8080 -> 128, 0x0080 -> 0.
+if command -v ffmpeg >/dev/null; then
+  printf '\x00\x81\x7f\xff\xff\xff\x80\x80\x00\x80\x00\x00' > deep.rgb48
+  ffmpeg -v error -y -f rawvideo -pix_fmt rgb48be -s 2x1 -i deep.rgb48 -pix_fmt rgb48be deep.png
+  check "16-bit png" test "$(status deep.png deep.bgra)" -eq 0
+  check "16-bit png rounded" cmp -s deep.bgra <(printf '\xff\x7f\x01\x00\x00\x00\x80\x00')
+fi
 printf 'not a module' > broken.vdf
 check "plug-in that fails to load" test "$(status -p ./broken.vdf --size 40x25 in.bgra never.bgra)" -eq 1
 check "plug-in failure message" grep -q '^filterhost: ./broken.vdf: ' err.txt
