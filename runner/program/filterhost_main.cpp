@@ -41,6 +41,20 @@ std::string PluginFolder() {
     return ProgramFolder() + "/plugins";
 }
 
+// The frame size a chain is set up for without running it: --size, else the input's, else a default.
+struct FrameSize {
+    int width, height;
+};
+FrameSize ChainFrameSize(const CommandLine& line) {
+    int width = line.width, height = line.height;
+    if (width == 0 && !line.input.empty() && line.input != "-") {
+        const auto source = OpenSource(line.input, {});
+        width = source->width();
+        height = source->height();
+    }
+    return {width ? width : kDefaultWidth, height ? height : kDefaultHeight};
+}
+
 // --chain FILE's filters first, then those of -p.
 CommandLine WithChainFile(CommandLine line) {
     if (line.chainFile.empty()) return line;
@@ -155,25 +169,15 @@ int Run(const CommandLine& given) {
         requests = ResolvePlugins(line);
     } else if (!line.saveChainFile.empty()) {
         // The chain as its filters save it (the lines checked, in the form they print).
-        int width = line.width, height = line.height;
-        if (width == 0 && !line.input.empty() && line.input != "-") {
-            const auto source = OpenSource(line.input, {});
-            width = source->width();
-            height = source->height();
-        }
-        FilterChain chain(requests, width ? width : kDefaultWidth, height ? height : kDefaultHeight);
+        const FrameSize size = ChainFrameSize(line);
+        FilterChain chain(requests, size.width, size.height);
         ReportChain(line, CurrentSettings(chain, line.filters), false);
         if (line.input.empty()) return 0;
     }
 
     if (line.printConfig) {
-        int width = line.width, height = line.height;
-        if (width == 0 && !line.input.empty() && line.input != "-") {
-            const auto source = OpenSource(line.input, {});
-            width = source->width();
-            height = source->height();
-        }
-        FilterChain chain(requests, width ? width : kDefaultWidth, height ? height : kDefaultHeight);
+        const FrameSize size = ChainFrameSize(line);
+        FilterChain chain(requests, size.width, size.height);
         PrintConfig(chain);
         return 0;
     }
