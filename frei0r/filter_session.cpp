@@ -131,6 +131,7 @@ void FilterSession::Restart() {
     instance_.Start();
     started_ = true;
     restartNeeded_ = false;
+    startedData_ = instance_.CopyData();
 }
 
 int FilterSession::FrameNumber(double time) const {
@@ -143,7 +144,10 @@ int FilterSession::FrameNumber(double time) const {
 
 void FilterSession::Update(double time, const uint32_t* input, uint32_t* output) {
     try {
-        if (restartNeeded_) Restart();
+        // Hosts such as MLT set every parameter again before each frame: the filter is started
+        // again only when its settings differ from those it was started with.
+        if (restartNeeded_ && !(started_ && instance_.CopyData() == startedData_)) Restart();
+        restartNeeded_ = false;
         source_.LoadTopDown(input);
         instance_.Run(source_, destination_, FrameNumber(time));
         PlaceCentred(destination_, output, width_, height_);
@@ -152,6 +156,7 @@ void FilterSession::Update(double time, const uint32_t* input, uint32_t* output)
         Report(std::string("frame passed unchanged: ") + error.what());
         std::memcpy(output, input, static_cast<size_t>(width_) * height_ * 4);
         restartNeeded_ = true;
+        startedData_.clear();
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "frei0r/module.h"
 #include "frei0r/parameter_list.h"
@@ -55,6 +56,7 @@ private:
     runner::Frame destination_;
     bool started_ = false;
     bool restartNeeded_ = true;
+    std::vector<unsigned char> startedData_;  ///< the instance data as the last start left it
     double frameRate_ = 25.0;
     bool timeInMilliseconds_ = false;
     bool keepConfigSize_ = false;

@@ -46,12 +46,8 @@ int FILTER_CDECL Init(host::FilterContext* context, const host::HostFunctions*) 
     TetrafoldSettings& s = SettingsOf(context);
     const int width = context->source != nullptr ? context->source->width : 0;
     const int height = context->source != nullptr ? context->source->height : 0;
-    s.frameWidth = width;
-    s.frameHeight = height;
-    s.xA1 = s.xD1 = s.xA2 = s.xD2 = 0;
-    s.xB1 = s.xC1 = s.xB2 = s.xC2 = width - 1;
-    s.yA1 = s.yB1 = s.yA2 = s.yB2 = 0;
-    s.yD1 = s.yC1 = s.yD2 = s.yC2 = height - 1;
+    ResetXCorners(s, width);
+    ResetYCorners(s, height);
     s.showSelection = 0;
     s.forceCropping = 1;
     s.interpolation = kBilinear;

@@ -197,16 +197,8 @@ void OpenHelp(dialog::SystemServices& system, host::WindowHandle owner) {
 
 int ConfigureSettings(TetrafoldSettings& settings, int sourceWidth, int sourceHeight, host::PreviewControl* preview,
                       dialog::DialogRunner& runner, dialog::SystemServices& system, MapBuilder buildMaps) {
-    if (sourceWidth != settings.frameWidth) {
-        settings.frameWidth = sourceWidth;
-        settings.xA1 = settings.xD1 = settings.xA2 = settings.xD2 = 0;
-        settings.xB1 = settings.xC1 = settings.xB2 = settings.xC2 = sourceWidth - 1;
-    }
-    if (sourceHeight != settings.frameHeight) {
-        settings.frameHeight = sourceHeight;
-        settings.yA1 = settings.yB1 = settings.yA2 = settings.yB2 = 0;
-        settings.yD1 = settings.yC1 = settings.yD2 = settings.yC2 = sourceHeight - 1;
-    }
+    if (sourceWidth != settings.frameWidth) ResetXCorners(settings, sourceWidth);
+    if (sourceHeight != settings.frameHeight) ResetYCorners(settings, sourceHeight);
     settings.swatchBrush = nullptr;
     settings.dialogPreview = preview;
     // The brush goes however the dialog ends, an exception included.

@@ -47,6 +47,19 @@ constexpr uint32_t SwapRedBlue(uint32_t value) {
     return ((value & 0xFFu) << 16) | (value & 0xFF00u) | ((value >> 16) & 0xFFu);
 }
 
+/// Spans the x corners of both quadrilaterals over a frame `width` wide (A and D at 0, B and C at
+/// the last column) and records the width; the y corners likewise over `height` rows.
+inline void ResetXCorners(TetrafoldSettings& s, int32_t width) {
+    s.frameWidth = width;
+    s.xA1 = s.xD1 = s.xA2 = s.xD2 = 0;
+    s.xB1 = s.xC1 = s.xB2 = s.xC2 = width - 1;
+}
+inline void ResetYCorners(TetrafoldSettings& s, int32_t height) {
+    s.frameHeight = height;
+    s.yA1 = s.yB1 = s.yA2 = s.yB2 = 0;
+    s.yD1 = s.yC1 = s.yD2 = s.yC2 = height - 1;
+}
+
 /// Releases any maps, then allocates and fills two maps of width x height entries from the
 /// settings. Returns false, and leaves both maps null, when they cannot be allocated.
 /// A frame with width or height below 1 gets (empty) maps.

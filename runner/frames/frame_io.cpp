@@ -33,74 +33,79 @@ namespace {
 // 1 GiB, which is also where the decoder stops.
 constexpr uint64_t kMaxPngPixels = (uint64_t{1} << 30) / 4;
 
-// The size a PNG file's header declares, read before the decoder sees the file, so that a
-// picture too large to decode is named as such. False when the file does not start as a PNG.
-bool DeclaredPngSize(const std::string& path, uint32_t& width, uint32_t& height) {
-    unsigned char header[24];
+// The whole file, read once: the header check and the decoder work on these bytes.
+std::vector<unsigned char> ReadWholeFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
-    if (f == nullptr) return false;
-    const size_t read = std::fread(header, 1, sizeof header, f);
+    if (f == nullptr) throw FrameIoError(path + ": " + std::strerror(errno));
+    std::vector<unsigned char> bytes;
+    unsigned char buffer[65536];
+    size_t read;
+    while ((read = std::fread(buffer, 1, sizeof buffer, f)) > 0) bytes.insert(bytes.end(), buffer, buffer + read);
+    const bool failed = std::ferror(f) != 0;
+    const int error = errno;
     std::fclose(f);
+    if (failed) throw FrameIoError(path + ": " + std::strerror(error));
+    return bytes;
+}
+
+// The size a PNG's header declares, looked at before the decoder, so that a picture too large
+// to decode is named as such. False when the bytes do not start as a PNG.
+bool DeclaredPngSize(const std::vector<unsigned char>& bytes, uint32_t& width, uint32_t& height) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (read < sizeof header || std::memcmp(header, kSignature, 8) != 0 || std::memcmp(header + 12, "IHDR", 4) != 0)
+    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
         return false;
     auto bigEndian = [](const unsigned char* p) {
         return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
     };
-    width = bigEndian(header + 16);
-    height = bigEndian(header + 20);
+    width = bigEndian(bytes.data() + 16);
+    height = bigEndian(bytes.data() + 20);
     return true;
 }
 
 // 16 bits to 8, rounded to nearest: v * 255 / 65535.
 inline uint32_t To8Bits(uint16_t value) { return (uint32_t{value} * 255 + 32767) / 65535; }
+inline uint32_t To8Bits(uint8_t value) { return value; }
+
+// Decoded RGBA samples (8 or 16 bits) to a frame; the top byte comes from alpha, else 0.
+template <class Sample>
+Frame FrameFromSamples(const Sample* p, int width, int height, bool hasAlpha) {
+    Frame frame(width, height);
+    for (int y = 0; y < height; ++y) {
+        uint32_t* row = frame.Row(y);
+        for (int x = 0; x < width; ++x, p += 4) {
+            const uint32_t top = hasAlpha ? To8Bits(p[3]) : 0u;
+            row[x] = (top << 24) | (To8Bits(p[0]) << 16) | (To8Bits(p[1]) << 8) | To8Bits(p[2]);
+        }
+    }
+    return frame;
+}
 
 }  // namespace
 
 Frame ReadPng(const std::string& path) {
+    const std::vector<unsigned char> bytes = ReadWholeFile(path);
     uint32_t declaredWidth = 0, declaredHeight = 0;
-    if (DeclaredPngSize(path, declaredWidth, declaredHeight) &&
-        uint64_t{declaredWidth} * declaredHeight > kMaxPngPixels)
+    if (DeclaredPngSize(bytes, declaredWidth, declaredHeight) && uint64_t{declaredWidth} * declaredHeight > kMaxPngPixels)
         throw FrameIoError(path + ": the picture is " + std::to_string(declaredWidth) + " x " +
                            std::to_string(declaredHeight) + " pixels, larger than filterhost reads (at most " +
                            std::to_string(kMaxPngPixels) + " pixels)");
+    // stb takes an int length; a file beyond that is not a picture filterhost reads anyway.
+    const int length = bytes.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
-    if (!stbi_info(path.c_str(), &width, &height, &channels)) {
-        std::FILE* f = std::fopen(path.c_str(), "rb");
-        if (f == nullptr) throw FrameIoError(path + ": " + std::strerror(errno));
-        std::fclose(f);
+    if (!stbi_info_from_memory(bytes.data(), length, &width, &height, &channels))
         throw FrameIoError(path + ": not a readable PNG file (" + stbi_failure_reason() + ")");
-    }
     const bool hasAlpha = channels == 2 || channels == 4;
     // Photo tools write 16 bits a channel by default: each channel is rounded to 8 bits.
-    if (stbi_is_16_bit(path.c_str())) {
-        std::unique_ptr<stbi_us, void (*)(void*)> pixels(stbi_load_16(path.c_str(), &width, &height, &channels, 4),
-                                                         stbi_image_free);
+    if (stbi_is_16_bit_from_memory(bytes.data(), length)) {
+        std::unique_ptr<stbi_us, void (*)(void*)> pixels(
+            stbi_load_16_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
         if (!pixels) throw FrameIoError(path + ": cannot decode (" + stbi_failure_reason() + ")");
-        Frame frame(width, height);
-        const stbi_us* p = pixels.get();
-        for (int y = 0; y < height; ++y) {
-            uint32_t* row = frame.Row(y);
-            for (int x = 0; x < width; ++x, p += 4) {
-                const uint32_t top = hasAlpha ? To8Bits(p[3]) : 0u;
-                row[x] = (top << 24) | (To8Bits(p[0]) << 16) | (To8Bits(p[1]) << 8) | To8Bits(p[2]);
-            }
-        }
-        return frame;
+        return FrameFromSamples(pixels.get(), width, height, hasAlpha);
     }
-    std::unique_ptr<unsigned char, void (*)(void*)> pixels(stbi_load(path.c_str(), &width, &height, &channels, 4),
-                                                            stbi_image_free);
+    std::unique_ptr<stbi_uc, void (*)(void*)> pixels(
+        stbi_load_from_memory(bytes.data(), length, &width, &height, &channels, 4), stbi_image_free);
     if (!pixels) throw FrameIoError(path + ": cannot decode (" + stbi_failure_reason() + ")");
-    Frame frame(width, height);
-    const unsigned char* p = pixels.get();
-    for (int y = 0; y < height; ++y) {
-        uint32_t* row = frame.Row(y);
-        for (int x = 0; x < width; ++x, p += 4) {
-            const uint32_t top = hasAlpha ? p[3] : 0u;
-            row[x] = (top << 24) | (uint32_t{p[0]} << 16) | (uint32_t{p[1]} << 8) | p[2];
-        }
-    }
-    return frame;
+    return FrameFromSamples(pixels.get(), width, height, hasAlpha);
 }
 
 namespace {
