@@ -1,9 +1,11 @@
-// The per-frame work: integer-only sampling over the precomputed maps.
+// The per-frame work: integer-only sampling over the precomputed maps, row by row through
+// the plain loops or the row kernels of the best instruction set allowed.
 #include "quadrilateral/renderer.h"
 
 #include <cmath>
 #include <cstring>
 
+#include "quadrilateral/render_kernels.h"
 #include "quadrilateral/tetrafold_settings.h"
 
 namespace tetrafold {
@@ -16,112 +18,73 @@ inline uint32_t* DestinationRow(DestinationView destination, ptrdiff_t row) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(destination.data) + row * destination.pitch);
 }
 
-void RenderNearest(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
-                   const int32_t* mapY, uint32_t fillPixel) {
-    for (int row = 0; row < height; ++row) {
-        const int32_t* rowX = mapX + static_cast<size_t>(row) * width;
-        const int32_t* rowY = mapY + static_cast<size_t>(row) * width;
-        uint32_t* out = DestinationRow(destination, row);
-        for (int column = 0; column < width; ++column) {
-            const int32_t x = rowX[column];
-            const int32_t y = rowY[column];
-            // Round half up to a whole pixel; the first shift drops the coverage byte.
-            const int32_t sx = ((x >> 8) + 128) >> 8;
-            const int32_t sy = ((y >> 8) + 128) >> 8;
-            if (static_cast<uint32_t>(sx) >= static_cast<uint32_t>(width) ||
-                static_cast<uint32_t>(sy) >= static_cast<uint32_t>(height) || (x & 255) > 127) {
-                out[column] = fillPixel;
-            } else {
-                out[column] = SourceRow(source, sy)[sx];
-            }
-        }
+// The plain reference loops, one pixel at a time.
+void NearestRow(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
+                const int32_t*, const int32_t*) {
+    for (int column = 0; column < width; ++column) out[column] = pixel::Nearest(s, rowX[column], rowY[column]);
+}
+void BilinearRow(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
+                 const int32_t*, const int32_t*) {
+    for (int column = 0; column < width; ++column) out[column] = pixel::Bilinear(s, rowX[column], rowY[column]);
+}
+void SelectionRow(const SelectionEdge edges[4], int row, const uint32_t* in, int width, uint32_t* out) {
+    for (int column = 0; column < width; ++column) out[column] = pixel::Selection(edges, column, row, in[column]);
+}
+
+const RenderKernels* KernelsFor(platform::CpuLevel level) {
+    switch (level) {
+        case platform::CpuLevel::kSse2: return RenderKernelsSse2();
+        case platform::CpuLevel::kAvx2: return RenderKernelsAvx2();
+        case platform::CpuLevel::kAvx512: return RenderKernelsAvx512();
+        default: return nullptr;
     }
 }
 
-// Red and blue share one 32-bit lane word, green has its own; every lane's weighted
-// sum stays below 65536, so nothing spills into the next lane.
-inline uint32_t Blend2(uint32_t p, uint32_t wp, uint32_t q, uint32_t wq) {
-    const uint32_t green = (((p & 0xFF00u) * wp + (q & 0xFF00u) * wq) >> 8) & 0xFF00u;
-    const uint32_t redBlue = (((p & 0xFF00FFu) * wp + (q & 0xFF00FFu) * wq) >> 8) & 0xFF00FFu;
-    return green + redBlue;
+platform::CpuLevel DetectedLevel() {
+    static const platform::CpuLevel level = platform::DetectCpuLevel();
+    return level;
 }
-
-void RenderBilinear(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
-                    const int32_t* mapY, uint32_t fillPixel) {
-    const uint32_t lastColumn = static_cast<uint32_t>(width) - 1;
-    const uint32_t lastRow = static_cast<uint32_t>(height) - 1;
-    for (int row = 0; row < height; ++row) {
-        const int32_t* rowX = mapX + static_cast<size_t>(row) * width;
-        const int32_t* rowY = mapY + static_cast<size_t>(row) * width;
-        uint32_t* out = DestinationRow(destination, row);
-        for (int column = 0; column < width; ++column) {
-            const int32_t x = rowX[column];
-            const int32_t y = rowY[column];
-            const int32_t ix = x >> 16;
-            const int32_t iy = y >> 16;
-            const uint32_t fx = static_cast<uint32_t>(x >> 8) & 255u;
-            const uint32_t fy = static_cast<uint32_t>(y >> 8) & 255u;
-            uint32_t p00, p10, p01, p11;
-            if (static_cast<uint32_t>(ix) < lastColumn && static_cast<uint32_t>(iy) < lastRow) {
-                const uint32_t* top = SourceRow(source, iy) + ix;
-                const uint32_t* bottom = SourceRow(source, iy + 1) + ix;
-                p00 = top[0];
-                p10 = top[1];
-                p01 = bottom[0];
-                p11 = bottom[1];
-            } else {
-                // Near or beyond the border each sample outside the source is the fill pixel.
-                const bool column0 = static_cast<uint32_t>(ix) <= lastColumn;
-                const bool column1 = static_cast<uint32_t>(ix + 1) <= lastColumn;
-                const bool row0 = static_cast<uint32_t>(iy) <= lastRow;
-                const bool row1 = static_cast<uint32_t>(iy + 1) <= lastRow;
-                const uint32_t* top = row0 ? SourceRow(source, iy) : nullptr;
-                const uint32_t* bottom = row1 ? SourceRow(source, iy + 1) : nullptr;
-                p00 = row0 && column0 ? top[ix] : fillPixel;
-                p10 = row0 && column1 ? top[ix + 1] : fillPixel;
-                p01 = row1 && column0 ? bottom[ix] : fillPixel;
-                p11 = row1 && column1 ? bottom[ix + 1] : fillPixel;
-            }
-            const uint32_t w11 = (fx * fy) >> 8;
-            const uint32_t w10 = fx - w11;
-            const uint32_t w01 = fy - w11;
-            const uint32_t w00 = 256 - fx - fy + w11;
-            const uint32_t redBlue = ((p00 & 0xFF00FFu) * w00 + (p10 & 0xFF00FFu) * w10 + (p01 & 0xFF00FFu) * w01 +
-                                      (p11 & 0xFF00FFu) * w11) >> 8 & 0xFF00FFu;
-            const uint32_t green = ((p00 & 0xFF00u) * w00 + (p10 & 0xFF00u) * w10 + (p01 & 0xFF00u) * w01 +
-                                    (p11 & 0xFF00u) * w11) >> 8 & 0xFF00u;
-            uint32_t result = green + redBlue;
-            const uint32_t coverage = static_cast<uint32_t>(x) & 255u;
-            if (coverage != 0) result = Blend2(result, 256 - coverage, fillPixel, coverage);
-            out[column] = result;
-        }
-    }
-}
-
-struct Edge {
-    int64_t xS, rS, dx, dr;  // start corner and direction, memory coordinates
-    double length;
-};
 
 }  // namespace
 
+bool HasRenderKernels(platform::CpuLevel level) noexcept {
+    return KernelsFor(level) != nullptr && static_cast<int>(DetectedLevel()) >= static_cast<int>(level);
+}
+
+platform::CpuLevel RenderPathFor(platform::CpuLevel cap) noexcept {
+    for (int level = static_cast<int>(cap); level > static_cast<int>(platform::CpuLevel::kPlain); --level)
+        if (HasRenderKernels(static_cast<platform::CpuLevel>(level))) return static_cast<platform::CpuLevel>(level);
+    return platform::CpuLevel::kPlain;
+}
+
 void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
-                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel) noexcept {
+                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap) noexcept {
     if (width < 1 || height < 1) return;
-    switch (interpolation) {
-        case 0: RenderNearest(source, destination, width, height, mapX, mapY, fillPixel); break;
-        case 1: RenderBilinear(source, destination, width, height, mapX, mapY, fillPixel); break;
-        default: CopyFrame(source, destination, width, height); break;
+    if (interpolation != 0 && interpolation != 1) return CopyFrame(source, destination, width, height);
+    const SampleSource sample{reinterpret_cast<const uint8_t*>(source.data), source.pitch, width, height, fillPixel};
+    MappedRowFunction renderRow = interpolation == 0 ? NearestRow : BilinearRow;
+    if (const RenderKernels* kernels = KernelsFor(RenderPathFor(cap)); kernels != nullptr && FitsVectorOffsets(sample))
+        renderRow = interpolation == 0 ? kernels->nearestRow : kernels->bilinearRow;
+    for (int row = 0; row < height; ++row) {
+        const size_t first = static_cast<size_t>(row) * width;
+        const bool last = row == height - 1;
+        renderRow(sample, mapX + first, mapY + first, width, DestinationRow(destination, row),
+                  last ? nullptr : mapX + first + width, last ? nullptr : mapY + first + width);
     }
 }
 
+void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
+                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel) noexcept {
+    RenderMapped(source, destination, width, height, mapX, mapY, interpolation, fillPixel, platform::ActiveCpuLevel());
+}
+
 void RenderSelection(SourceView source, DestinationView destination, int width, int height,
-                     const Quadrilateral& input) noexcept {
+                     const Quadrilateral& input, platform::CpuLevel cap) noexcept {
     if (width < 1 || height < 1) return;
     auto memoryRow = [height](int32_t y) { return int64_t{height} - 1 - y; };
     const int64_t xs[4] = {input.xA, input.xB, input.xC, input.xD};
     const int64_t rs[4] = {memoryRow(input.yA), memoryRow(input.yB), memoryRow(input.yC), memoryRow(input.yD)};
-    Edge edges[4];  // AB, BC, CD, DA
+    SelectionEdge edges[4];  // AB, BC, CD, DA
     for (int e = 0; e < 4; ++e) {
         const int t = (e + 1) % 4;
         edges[e].xS = xs[e];
@@ -132,35 +95,16 @@ void RenderSelection(SourceView source, DestinationView destination, int width, 
         const double dr = static_cast<double>(edges[e].dr);
         edges[e].length = std::sqrt(dx * dx + dr * dr);
     }
-    for (int row = 0; row < height; ++row) {
-        const uint32_t* in = SourceRow(source, row);
-        uint32_t* out = DestinationRow(destination, row);
-        for (int column = 0; column < width; ++column) {
-            double f[4];
-            for (int e = 0; e < 4; ++e) {
-                const Edge& edge = edges[e];
-                if (edge.length == 0.0) {
-                    f[e] = 1.0;
-                    continue;
-                }
-                // Corner differences fit 33 bits; their products are taken in doubles,
-                // exact for any corner within 2^26 of the frame.
-                const double cross = static_cast<double>(column - edge.xS) * static_cast<double>(edge.dr) -
-                                     static_cast<double>(row - edge.rS) * static_cast<double>(edge.dx);
-                const double factor = std::fabs(cross) / edge.length;
-                f[e] = factor > 1.0 ? 1.0 : factor;
-            }
-            const double k = f[0] * ((f[3] * f[2]) * f[1]);
-            const uint32_t pixel = in[column];
-            const double red = static_cast<double>((pixel >> 16) & 255u);
-            const double green = static_cast<double>((pixel >> 8) & 255u);
-            const double blue = static_cast<double>(pixel & 255u);
-            const uint32_t newRed = static_cast<uint32_t>(red * k + (1.0 - k) * 255.0);
-            const uint32_t newGreen = static_cast<uint32_t>(green * k);
-            const uint32_t newBlue = static_cast<uint32_t>(blue * k);
-            out[column] = (newRed << 16) | (newGreen << 8) | newBlue;
-        }
-    }
+    SelectionRowFunction renderRow = SelectionRow;
+    if (const RenderKernels* kernels = KernelsFor(RenderPathFor(cap)); kernels != nullptr)
+        renderRow = kernels->selectionRow;
+    for (int row = 0; row < height; ++row)
+        renderRow(edges, row, SourceRow(source, row), width, DestinationRow(destination, row));
+}
+
+void RenderSelection(SourceView source, DestinationView destination, int width, int height,
+                     const Quadrilateral& input) noexcept {
+    RenderSelection(source, destination, width, height, input, platform::ActiveCpuLevel());
 }
 
 void CopyFrame(SourceView source, DestinationView destination, int width, int height) noexcept {
@@ -186,5 +130,15 @@ void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destin
     }
     RenderMapped(source, destination, width, height, s.mapX, s.mapY, s.interpolation, SwapRedBlue(s.fillColour));
 }
+
+#if !defined(FILTERS_HAVE_SSE2)
+const RenderKernels* RenderKernelsSse2() noexcept { return nullptr; }
+#endif
+#if !defined(FILTERS_HAVE_AVX2)
+const RenderKernels* RenderKernelsAvx2() noexcept { return nullptr; }
+#endif
+#if !defined(FILTERS_HAVE_AVX512)
+const RenderKernels* RenderKernelsAvx512() noexcept { return nullptr; }
+#endif
 
 }  // namespace tetrafold

@@ -1,9 +1,11 @@
-// Tetrafold at 1920x1080: the per-frame render over precomputed maps (with a memcpy of
-// the same frame as the baseline of this run) and the one-off map construction.
+// Tetrafold at 1920x1080: the per-frame render over precomputed maps and the selection view,
+// each on every instruction set this machine runs (with a memcpy of the same frame as the
+// baseline of this run), and the one-off map construction.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "quadrilateral/mappings.h"
@@ -44,12 +46,12 @@ void BM_Memcpy(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
-void BM_Render(benchmark::State& state) {
+void BM_Render(benchmark::State& state, platform::CpuLevel level) {
     Frames& f = SharedFrames();
     const int32_t interpolation = static_cast<int32_t>(state.range(0));
     for (auto _ : state) {
         tetrafold::RenderMapped({f.source.data(), kWidth * 4}, {f.destination.data(), kWidth * 4}, kWidth, kHeight,
-                                f.mapX.data(), f.mapY.data(), interpolation, 0x336699);
+                                f.mapX.data(), f.mapY.data(), interpolation, 0x336699, level);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
@@ -70,21 +72,34 @@ void BM_BuildMaps(benchmark::State& state) {
     (void)f;
 }
 
-void BM_Selection(benchmark::State& state) {
+void BM_Selection(benchmark::State& state, platform::CpuLevel level) {
     Frames& f = SharedFrames();
     for (auto _ : state) {
         tetrafold::RenderSelection({f.source.data(), kWidth * 4}, {f.destination.data(), kWidth * 4}, kWidth, kHeight,
-                                   kInput);
+                                   kInput, level);
         benchmark::ClobberMemory();
     }
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
-BENCHMARK(BM_Memcpy)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Render)->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_BuildMaps)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Selection)->Unit(benchmark::kMillisecond);
-
 }  // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    benchmark::Initialize(&argc, argv);
+    benchmark::RegisterBenchmark("BM_Memcpy", BM_Memcpy)->Unit(benchmark::kMillisecond);
+    // Each vector path this machine runs, then the plain loops.
+    std::vector<std::pair<std::string, platform::CpuLevel>> levels;
+    for (auto [name, level] : {std::pair{"avx512", platform::CpuLevel::kAvx512}, std::pair{"avx2", platform::CpuLevel::kAvx2},
+                               std::pair{"sse2", platform::CpuLevel::kSse2}})
+        if (tetrafold::HasRenderKernels(level)) levels.emplace_back(name, level);
+    levels.emplace_back("plain", platform::CpuLevel::kPlain);
+    for (const auto& [name, level] : levels)
+        benchmark::RegisterBenchmark(("BM_Render/" + name).c_str(), BM_Render, level)
+            ->Arg(1)->Arg(0)->Unit(benchmark::kMillisecond);
+    for (const auto& [name, level] : levels)
+        benchmark::RegisterBenchmark(("BM_Selection/" + name).c_str(), BM_Selection, level)
+            ->Unit(benchmark::kMillisecond);
+    benchmark::RegisterBenchmark("BM_BuildMaps", BM_BuildMaps)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+}

@@ -1,0 +1,41 @@
+// Row kernels of the renderer's vector paths, one table per instruction set. Each computes
+// exactly what the plain loops compute (quadrilateral/render_pixel.h) for every pixel of a row.
+// Plain records only: this header is included by files built with different instruction-set flags.
+#pragma once
+
+#include <cstdint>
+
+#include "platform/cpu_features.h"
+#include "quadrilateral/render_pixel.h"
+
+namespace tetrafold {
+
+/// `width` output pixels of one mapped row from its map entries; nextX and nextY are the next
+/// row's entries (null for the last row), whose source lines the kernel prefetches. The vector
+/// paths take the source's byte offsets as 32-bit numbers: only sources for which
+/// FitsVectorOffsets holds reach them.
+using MappedRowFunction = void (*)(const SampleSource& source, const int32_t* rowX, const int32_t* rowY, int width,
+                                   uint32_t* out, const int32_t* nextX, const int32_t* nextY);
+/// `width` pixels of memory row `row` of the selection view.
+using SelectionRowFunction = void (*)(const SelectionEdge edges[4], int row, const uint32_t* in, int width,
+                                      uint32_t* out);
+
+struct RenderKernels {
+    MappedRowFunction nearestRow;
+    MappedRowFunction bilinearRow;
+    SelectionRowFunction selectionRow;
+};
+
+/// Each returns null when the build has no such kernels.
+const RenderKernels* RenderKernelsSse2() noexcept;
+const RenderKernels* RenderKernelsAvx2() noexcept;
+const RenderKernels* RenderKernelsAvx512() noexcept;
+
+/// Whether every byte offset a bilinear or nearest sample may take, row * pitch + 4 * column
+/// plus one row and one pixel, fits a signed 32-bit number.
+inline bool FitsVectorOffsets(const SampleSource& s) {
+    const int64_t pitch = s.pitch < 0 ? -int64_t{s.pitch} : int64_t{s.pitch};
+    return (pitch + 4 * int64_t{s.width} + 8) * (int64_t{s.height} + 1) < int64_t{INT32_MAX};
+}
+
+}  // namespace tetrafold
