@@ -102,6 +102,9 @@ constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, MapFrame_SSE2};
 constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, MapFrame_C};
 #endif
 #endif
+#if defined(FILTERS_HAVE_AVX2)
+constexpr LevelKernels kAvx2Kernels{"avx2", CountLanes_SSE2, MapFrame_AVX2};
+#endif
 #if defined(FILTERS_HAVE_AVX512)
 constexpr LevelKernels kAvx512Kernels{"avx512", CountLanes_AVX512, MapFrame_AVX512VBMI};
 #endif
@@ -116,8 +119,10 @@ const LevelKernels& LevelKernelsFor(platform::CpuLevel level) {
     static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
     if (level == platform::CpuLevel::kAvx512 && vbmi) return kAvx512Kernels;
 #endif
+#if defined(FILTERS_HAVE_AVX2)
+    if (level >= platform::CpuLevel::kAvx2) return kAvx2Kernels;
+#endif
 #if defined(FILTERS_HAVE_SSE2)
-    // No AVX2 kernels: table lookups with 32-byte shuffles measured slower than the pair tables.
     if (level >= platform::CpuLevel::kSse2) return kSse2Kernels;
 #endif
     return kPlainKernels;

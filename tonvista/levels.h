@@ -56,6 +56,9 @@ bool BuildLevelTables(const LaneCounts counts, uint64_t pixelCount, const LevelS
 /// Maps `width` pixels through the tables (each lane its own table).
 using MapRowFunction = void (*)(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables);
 void MapRow_C(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables);
+#if defined(FILTERS_HAVE_AVX2)
+void MapRow_AVX2(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables);
+#endif
 #if defined(FILTERS_HAVE_AVX512)
 void MapRow_AVX512VBMI(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables);
 #endif
@@ -67,6 +70,12 @@ void MapFrame_C(const PixelRows& source, uint8_t* destination, ptrdiff_t destina
 #if defined(FILTERS_HAVE_SSE2) && defined(__x86_64__)
 /// Looks up blue-green and red-top byte pairs in two 64K-entry tables built per frame.
 void MapFrame_SSE2(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
+                   const LaneTables tables);
+#endif
+#if defined(FILTERS_HAVE_AVX2)
+/// Byte shuffles on tables of 2 KiB (so both builds); the top lane is kept as it is when its
+/// table is the identity.
+void MapFrame_AVX2(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                    const LaneTables tables);
 #endif
 #if defined(FILTERS_HAVE_AVX512)

@@ -325,18 +325,26 @@ TEST(TonvistaLevels, FastMappingMatchesTheReferenceOnAnyTables) {
     for (auto& lane : tables)
         for (uint8_t& entry : lane) entry = static_cast<uint8_t>(random());
     std::vector<MapRowFunction> rowMappers;
+#if defined(FILTERS_HAVE_AVX2)
+    if (platform::DetectCpuLevel() >= platform::CpuLevel::kAvx2) rowMappers.push_back(MapRow_AVX2);
+#endif
 #if defined(FILTERS_HAVE_AVX512)
     if (std::string(LevelKernelsFor(platform::CpuLevel::kAvx512).name) == "avx512") rowMappers.push_back(MapRow_AVX512VBMI);
 #endif
-    // Every tail length of the 64-pixel blocks, from an odd start, against the end of the buffer.
+    // Every tail length of the 32- and 64-pixel blocks, from an odd start, against the end of the
+    // buffer; with a random top table and with the identity (which the AVX2 lookup skips).
+    LaneTables identityTop;
+    std::memcpy(identityTop, tables, sizeof(tables));
+    for (int v = 0; v < 256; ++v) identityTop[kTopLane][v] = static_cast<uint8_t>(v);
     for (MapRowFunction mapRow : rowMappers)
-        for (int width = 1; width <= 130; ++width) {
-            std::vector<uint32_t> source(static_cast<size_t>(width) + 1), expected(width), actual(width);
-            for (uint32_t& p : source) p = static_cast<uint32_t>(random());
-            MapRow_C(source.data() + 1, expected.data(), width, tables);
-            mapRow(source.data() + 1, actual.data(), width, tables);
-            ASSERT_EQ(actual, expected) << "width " << width;
-        }
+        for (const auto* use : {&tables, &identityTop})
+            for (int width = 1; width <= 130; ++width) {
+                std::vector<uint32_t> source(static_cast<size_t>(width) + 1), expected(width), actual(width);
+                for (uint32_t& p : source) p = static_cast<uint32_t>(random());
+                MapRow_C(source.data() + 1, expected.data(), width, *use);
+                mapRow(source.data() + 1, actual.data(), width, *use);
+                ASSERT_EQ(actual, expected) << "width " << width << (use == &tables ? "" : " identity top");
+            }
     for (const LevelKernels* fast : FastKernels()) {
         SCOPED_TRACE(fast->name);
         for (const auto& [width, height] : {std::pair{67, 3}, std::pair{513, 131}}) {
