@@ -12,8 +12,8 @@ namespace tetrafold {
 
 /// `width` output pixels of one mapped row from its map entries; nextX and nextY are the next
 /// row's entries (null for the last row), whose source lines the kernel prefetches. The vector
-/// paths take the source's byte offsets as 32-bit numbers: only sources for which
-/// FitsVectorOffsets holds reach them.
+/// paths take the source's byte offsets as 32-bit numbers: the renderer gives them no source
+/// too large for that.
 using MappedRowFunction = void (*)(const SampleSource& source, const int32_t* rowX, const int32_t* rowY, int width,
                                    uint32_t* out, const int32_t* nextX, const int32_t* nextY);
 /// `width` pixels of memory row `row` of the selection view.
@@ -30,12 +30,5 @@ struct RenderKernels {
 const RenderKernels* RenderKernelsSse2() noexcept;
 const RenderKernels* RenderKernelsAvx2() noexcept;
 const RenderKernels* RenderKernelsAvx512() noexcept;
-
-/// Whether every byte offset a bilinear or nearest sample may take, row * pitch + 4 * column
-/// plus one row and one pixel, fits a signed 32-bit number.
-inline bool FitsVectorOffsets(const SampleSource& s) {
-    const int64_t pitch = s.pitch < 0 ? -int64_t{s.pitch} : int64_t{s.pitch};
-    return (pitch + 4 * int64_t{s.width} + 8) * (int64_t{s.height} + 1) < int64_t{INT32_MAX};
-}
 
 }  // namespace tetrafold

@@ -28,7 +28,7 @@ void NearestRowSse2(const SampleSource& s, const int32_t* rowX, const int32_t* r
         _mm_store_si128(reinterpret_cast<__m128i*>(rows), sy);
         _mm_store_si128(reinterpret_cast<__m128i*>(ok), inside);
         for (int lane = 0; lane < 4; ++lane)
-            out[column + lane] = ok[lane] != 0 ? s.Row(rows[lane])[columns[lane]] : s.fillPixel;
+            out[column + lane] = ok[lane] != 0 ? SourceRowOf(s, rows[lane])[columns[lane]] : s.fillPixel;
     }
     for (; column < width; ++column) out[column] = pixel::Nearest(s, rowX[column], rowY[column]);
 }
@@ -86,8 +86,8 @@ void BilinearRowSse2(const SampleSource& s, const int32_t* rowX, const int32_t* 
         __m128i top[4], bottom[4];
         for (int lane = 0; lane < 4; ++lane) {
             const bool inside = (innerMask >> lane & 1) != 0;
-            const uint32_t* t = inside ? s.Row(rows[lane]) + columns[lane] : fillPair;
-            const uint32_t* b = inside ? s.Row(rows[lane] + 1) + columns[lane] : fillPair;
+            const uint32_t* t = inside ? SourceRowOf(s, rows[lane]) + columns[lane] : fillPair;
+            const uint32_t* b = inside ? SourceRowOf(s, rows[lane] + 1) + columns[lane] : fillPair;
             top[lane] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(t));
             bottom[lane] = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(b));
         }

@@ -1,6 +1,7 @@
 // The per-pixel arithmetic of the renderer, shared by the plain loops and by the vector
 // kernels for the pixels they leave to scalar code (row tails, pixels at the source's border).
-// Everything is inline with internal linkage: each instruction-set file compiles its own copy.
+// The functions have internal linkage: each instruction-set file compiles its own copy, so the
+// linker cannot hand the plain loops a copy built with another file's instruction set.
 #pragma once
 
 #include <cmath>
@@ -15,8 +16,6 @@ struct SampleSource {
     ptrdiff_t pitch;
     int width, height;
     uint32_t fillPixel;
-
-    const uint32_t* Row(ptrdiff_t row) const { return reinterpret_cast<const uint32_t*>(data + row * pitch); }
 };
 
 /// One edge of the selection view in memory coordinates: start corner, direction, length.
@@ -24,6 +23,12 @@ struct SelectionEdge {
     int64_t xS, rS, dx, dr;
     double length;
 };
+
+namespace {
+
+inline const uint32_t* SourceRowOf(const SampleSource& s, ptrdiff_t row) {
+    return reinterpret_cast<const uint32_t*>(s.data + row * s.pitch);
+}
 
 /// Asks for the source lines the point (nextX, nextY) reads, where nextX is an entry of the next
 /// output row: a mapped row runs across the source's rows, a path the hardware prefetcher does
@@ -46,7 +51,7 @@ inline uint32_t Nearest(const SampleSource& s, int32_t x, int32_t y) {
     if (static_cast<uint32_t>(sx) >= static_cast<uint32_t>(s.width) ||
         static_cast<uint32_t>(sy) >= static_cast<uint32_t>(s.height) || (x & 255) > 127)
         return s.fillPixel;
-    return s.Row(sy)[sx];
+    return SourceRowOf(s, sy)[sx];
 }
 
 // Red and blue share one 32-bit lane word, green has its own; every lane's weighted
@@ -67,8 +72,8 @@ inline uint32_t Bilinear(const SampleSource& s, int32_t x, int32_t y) {
     const uint32_t fy = static_cast<uint32_t>(y >> 8) & 255u;
     uint32_t p00, p10, p01, p11;
     if (static_cast<uint32_t>(ix) < lastColumn && static_cast<uint32_t>(iy) < lastRow) {
-        const uint32_t* top = s.Row(iy) + ix;
-        const uint32_t* bottom = s.Row(iy + 1) + ix;
+        const uint32_t* top = SourceRowOf(s, iy) + ix;
+        const uint32_t* bottom = SourceRowOf(s, iy + 1) + ix;
         p00 = top[0];
         p10 = top[1];
         p01 = bottom[0];
@@ -79,8 +84,8 @@ inline uint32_t Bilinear(const SampleSource& s, int32_t x, int32_t y) {
         const bool column1 = static_cast<uint32_t>(ix + 1) <= lastColumn;
         const bool row0 = static_cast<uint32_t>(iy) <= lastRow;
         const bool row1 = static_cast<uint32_t>(iy + 1) <= lastRow;
-        const uint32_t* top = row0 ? s.Row(iy) : nullptr;
-        const uint32_t* bottom = row1 ? s.Row(iy + 1) : nullptr;
+        const uint32_t* top = row0 ? SourceRowOf(s, iy) : nullptr;
+        const uint32_t* bottom = row1 ? SourceRowOf(s, iy + 1) : nullptr;
         p00 = row0 && column0 ? top[ix] : fillPixel;
         p10 = row0 && column1 ? top[ix + 1] : fillPixel;
         p01 = row1 && column0 ? bottom[ix] : fillPixel;
@@ -126,4 +131,5 @@ inline uint32_t Selection(const SelectionEdge edges[4], int64_t column, int64_t 
 }
 
 }  // namespace pixel
+}  // namespace
 }  // namespace tetrafold

@@ -18,6 +18,13 @@ inline uint32_t* DestinationRow(DestinationView destination, ptrdiff_t row) {
     return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(destination.data) + row * destination.pitch);
 }
 
+/// Whether every byte offset a bilinear or nearest sample may take, row * pitch + 4 * column
+/// plus one row and one pixel, fits a signed 32-bit number.
+inline bool FitsVectorOffsets(const SampleSource& s) {
+    const int64_t pitch = s.pitch < 0 ? -int64_t{s.pitch} : int64_t{s.pitch};
+    return (pitch + 4 * int64_t{s.width} + 8) * (int64_t{s.height} + 1) < int64_t{INT32_MAX};
+}
+
 // The plain reference loops, one pixel at a time.
 void NearestRow(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
                 const int32_t*, const int32_t*) {
