@@ -1,6 +1,10 @@
 // AVX2 row kernels of the renderer: eight pixels per step, the source pixels fetched by
 // gathers (masked where a pixel lies outside the source, so it reads the fill pixel).
+// The 32-bit build fetches them with plain loads instead: its tests run on an emulator
+// (qemu's i386 user mode under wine) whose gathers have returned wrong pixels.
 #include <immintrin.h>
+
+#include <cstring>
 
 #include "quadrilateral/render_kernels.h"
 
@@ -12,6 +16,22 @@ inline int Lanes(__m256i mask) { return _mm256_movemask_ps(_mm256_castsi256_ps(m
 // Whether minimum <= v < limit, lane by lane (minimum - 1 and limit given).
 inline __m256i Within(__m256i v, __m256i belowMinimum, __m256i limit) {
     return _mm256_and_si256(_mm256_cmpgt_epi32(v, belowMinimum), _mm256_cmpgt_epi32(limit, v));
+}
+
+// The pixels at byte offsets from `base` where `inside` is set, `fill` elsewhere.
+inline __m256i GatherPixels(const int* base, __m256i offsets, __m256i inside, __m256i fill) {
+#if defined(__x86_64__)
+    return _mm256_mask_i32gather_epi32(fill, base, offsets, inside, 1);
+#else
+    alignas(32) int32_t offset[8], use[8], pixel[8];
+    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(use), inside);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pixel), fill);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(base);
+    for (int lane = 0; lane < 8; ++lane)
+        if (use[lane] != 0) std::memcpy(&pixel[lane], bytes + offset[lane], 4);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(pixel));
+#endif
 }
 
 void NearestRowAvx2(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
@@ -32,7 +52,7 @@ void NearestRowAvx2(const SampleSource& s, const int32_t* rowX, const int32_t* r
             _mm256_and_si256(Within(sx, minusOne, widthV), Within(sy, minusOne, heightV)),
             _mm256_cmpeq_epi32(_mm256_and_si256(x, half), _mm256_setzero_si256()));
         const __m256i offsets = _mm256_add_epi32(_mm256_mullo_epi32(sy, pitchV), _mm256_slli_epi32(sx, 2));
-        const __m256i pixels = _mm256_mask_i32gather_epi32(fillV, base, offsets, inside, 1);
+        const __m256i pixels = GatherPixels(base, offsets, inside, fillV);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column), pixels);
     }
     for (; column < width; ++column) out[column] = pixel::Nearest(s, rowX[column], rowY[column]);
@@ -62,9 +82,21 @@ struct ChannelSums {
 inline __m256i PairGather(__m256i offsets, int half, __m256i inner, const int* base, __m256i fillV) {
     const __m128i four = half == 0 ? _mm256_castsi256_si128(offsets) : _mm256_extracti128_si256(offsets, 1);
     const __m256i mask = _mm256_cvtepi32_epi64(half == 0 ? _mm256_castsi256_si128(inner) : _mm256_extracti128_si256(inner, 1));
+#if defined(__x86_64__)
     if (_mm256_movemask_pd(_mm256_castsi256_pd(mask)) == 0xF)
         return _mm256_i32gather_epi64(reinterpret_cast<const long long*>(base), four, 1);
     return _mm256_mask_i32gather_epi64(fillV, reinterpret_cast<const long long*>(base), four, mask, 1);
+#else
+    alignas(16) int32_t offset[4];
+    alignas(32) int64_t use[4], pair[4];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset), four);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(use), mask);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(pair), fillV);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(base);
+    for (int lane = 0; lane < 4; ++lane)
+        if (use[lane] != 0) std::memcpy(&pair[lane], bytes + offset[lane], 8);
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(pair));
+#endif
 }
 // The first (Even) or second (Odd) pixel of every pair, in pixel order.
 inline __m256i Even(const __m256i pairs[2]) {
