@@ -25,6 +25,11 @@ if(FILTERS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
+# The fuzz build (scripts/fuzz.sh, clang): every library and plug-in carries libFuzzer's
+# coverage counters; only the fuzz targets link libFuzzer itself.
+if(FILTERS_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link -Wno-unknown-warning-option)
+endif()
 
 set(FILTERS_PLUGIN_DIR ${CMAKE_BINARY_DIR}/plugins)
 if(WIN32)
@@ -50,8 +55,12 @@ function(add_filter_plugin target)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(NOT WIN32)
     # Hidden visibility covers our own sources only; the version script also hides what the
-    # static libraries inside bring along.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined
+    # static libraries inside bring along. (clang's sanitizer runtime lives in the program,
+    # not in the module: the fuzz build leaves its symbols to be found at load.)
+    if(NOT FILTERS_FUZZ)
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    target_link_options(${target} PRIVATE
       -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map)
   endif()
