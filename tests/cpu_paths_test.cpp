@@ -71,8 +71,8 @@ std::vector<FilterPath> PathsOnThisMachine() {
     paths.push_back({"Rireda FrameScaler passes", PathName(scaler.CpuLevelInUse()), CpuLevel::kAvx2});
     paths.push_back({"Rireda rotation renderer", PathName(motion::InteriorRunLevel(motion::RotationCpuLevel())),
                      CpuLevel::kAvx2});
-    // Tonvista has no AVX2 kernels yet: its AVX2 path is being written on another branch.
-    // When that is merged, expect CpuLevel::kAvx2 here.
+    // Tonvista has no AVX2 kernels yet, so sse2 is its best below AVX-512. Once they are
+    // built in, this row fails until it expects CpuLevel::kAvx2.
     paths.push_back({"Tonvista", tonvista::BestLevelKernels().name, CpuLevel::kSse2});
     // Tetrafold has no vector path yet; its row joins this table with its renderer.
     return paths;
