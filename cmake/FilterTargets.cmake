@@ -10,7 +10,12 @@ if(FILTERS_WERROR)
   add_compile_options(-Werror)
 endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "i686|i386|x86$")
+  # -mstackrealign: Windows keeps a 32-bit stack 4-byte aligned, so functions realign it
+  # themselves for the 16- and 32-byte vectors they keep there.
   add_compile_options(-msse2 -mfpmath=sse -mstackrealign)
+  set(FILTERS_X86_32 ON)
+else()
+  set(FILTERS_X86_32 OFF)
 endif()
 if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
   set(FILTERS_X86_64 ON)
@@ -24,6 +29,11 @@ endif()
 if(FILTERS_SANITIZE)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
+endif()
+# The fuzz build (scripts/fuzz.sh, clang): every library and plug-in carries libFuzzer's
+# coverage counters; only the fuzz targets link libFuzzer itself.
+if(FILTERS_FUZZ)
+  add_compile_options(-fsanitize=fuzzer-no-link -Wno-unknown-warning-option)
 endif()
 
 set(FILTERS_PLUGIN_DIR ${CMAKE_BINARY_DIR}/plugins)
@@ -50,8 +60,12 @@ function(add_filter_plugin target)
     CXX_VISIBILITY_PRESET hidden VISIBILITY_INLINES_HIDDEN ON)
   if(NOT WIN32)
     # Hidden visibility covers our own sources only; the version script also hides what the
-    # static libraries inside bring along.
-    target_link_options(${target} PRIVATE -Wl,--no-undefined
+    # static libraries inside bring along. (clang's sanitizer runtime lives in the program,
+    # not in the module: the fuzz build leaves its symbols to be found at load.)
+    if(NOT FILTERS_FUZZ)
+      target_link_options(${target} PRIVATE -Wl,--no-undefined)
+    endif()
+    target_link_options(${target} PRIVATE
       -Wl,--version-script=${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map)
     set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS ${CMAKE_SOURCE_DIR}/cmake/plugin_exports.map)
   endif()
@@ -76,27 +90,28 @@ function(add_filter_dialog library)
 endfunction()
 
 # filter_simd_sources(<target> [SSE2 files...] [AVX2 files...] [AVX512 files...])
-# Each file gets its instruction set's flag and no other; AVX2 and AVX-512 are
-# built on x86-64 only. The target learns what it has through FILTERS_HAVE_*.
+# Each file gets its instruction set's flag and no other. AVX2 is built for both
+# processors (a 32-bit process has eight vector registers instead of sixteen, and the
+# kernels use intrinsics only, so the compiler spills what does not fit); AVX-512 on
+# x86-64 only, since no 32-bit test can run it (wine here runs on an emulator without
+# AVX-512). The target learns what it has through FILTERS_HAVE_*.
 function(filter_simd_sources target)
   cmake_parse_arguments(ARG "" "" "SSE2;AVX2;AVX512" ${ARGN})
   target_sources(${target} PRIVATE ${ARG_SSE2})
   set_source_files_properties(${ARG_SSE2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-msse2")
   target_compile_definitions(${target} PUBLIC FILTERS_HAVE_SSE2=1)
-  if(FILTERS_X86_64)
-    if(ARG_AVX2)
-      target_sources(${target} PRIVATE ${ARG_AVX2})
-      set_source_files_properties(${ARG_AVX2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mbmi;-mbmi2;-mlzcnt;-mpopcnt")
-      target_compile_definitions(${target} PUBLIC FILTERS_HAVE_AVX2=1)
-    endif()
-    if(ARG_AVX512)
-      target_sources(${target} PRIVATE ${ARG_AVX512})
-      # GCC's avx512fintrin.h makes its "undefined" vectors by initialising a variable with
-      # itself, which -Wmaybe-uninitialized reports wherever such an intrinsic is inlined into
-      # our code: a false positive of the compiler's own header, silenced for these files only.
-      set_source_files_properties(${ARG_AVX512} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vbmi;-Wno-maybe-uninitialized")
-      target_compile_definitions(${target} PUBLIC FILTERS_HAVE_AVX512=1)
-    endif()
+  if(ARG_AVX2 AND (FILTERS_X86_64 OR FILTERS_X86_32))
+    target_sources(${target} PRIVATE ${ARG_AVX2})
+    set_source_files_properties(${ARG_AVX2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mbmi;-mbmi2;-mlzcnt;-mpopcnt")
+    target_compile_definitions(${target} PUBLIC FILTERS_HAVE_AVX2=1)
+  endif()
+  if(ARG_AVX512 AND FILTERS_X86_64)
+    target_sources(${target} PRIVATE ${ARG_AVX512})
+    # GCC's avx512fintrin.h makes its "undefined" vectors by initialising a variable with
+    # itself, which -Wmaybe-uninitialized reports wherever such an intrinsic is inlined into
+    # our code: a false positive of the compiler's own header, silenced for these files only.
+    set_source_files_properties(${ARG_AVX512} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vbmi;-Wno-maybe-uninitialized")
+    target_compile_definitions(${target} PUBLIC FILTERS_HAVE_AVX512=1)
   endif()
 endfunction()
 

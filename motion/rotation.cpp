@@ -163,18 +163,33 @@ void InteriorRun_C(const uint8_t* source, ptrdiff_t pitch, int64_t x, int64_t y,
     }
 }
 
-InteriorRunFunction SelectInteriorRun(platform::CpuLevel level) {
+platform::CpuLevel InteriorRunLevel(platform::CpuLevel level) {
     (void)level;
 #if defined(FILTERS_HAVE_AVX512)
-    if (level >= platform::CpuLevel::kAvx512) return &InteriorRun_AVX512;
+    if (level >= platform::CpuLevel::kAvx512) return platform::CpuLevel::kAvx512;
 #endif
 #if defined(FILTERS_HAVE_AVX2)
-    if (level >= platform::CpuLevel::kAvx2) return &InteriorRun_AVX2;
+    if (level >= platform::CpuLevel::kAvx2) return platform::CpuLevel::kAvx2;
 #endif
 #if defined(FILTERS_HAVE_SSE2)
-    if (level >= platform::CpuLevel::kSse2) return &InteriorRun_SSE2;
+    if (level >= platform::CpuLevel::kSse2) return platform::CpuLevel::kSse2;
 #endif
-    return &InteriorRun_C;
+    return platform::CpuLevel::kPlain;
+}
+
+InteriorRunFunction SelectInteriorRun(platform::CpuLevel level) {
+    switch (InteriorRunLevel(level)) {
+#if defined(FILTERS_HAVE_AVX512)
+        case platform::CpuLevel::kAvx512: return &InteriorRun_AVX512;
+#endif
+#if defined(FILTERS_HAVE_AVX2)
+        case platform::CpuLevel::kAvx2: return &InteriorRun_AVX2;
+#endif
+#if defined(FILTERS_HAVE_SSE2)
+        case platform::CpuLevel::kSse2: return &InteriorRun_SSE2;
+#endif
+        default: return &InteriorRun_C;
+    }
 }
 
 void UseRotationCpuLevel(platform::CpuLevel level) {

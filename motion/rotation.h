@@ -74,6 +74,10 @@ using InteriorRunFunction = void (*)(const uint8_t* source, ptrdiff_t pitch, int
 void InteriorRun_C(const uint8_t* source, ptrdiff_t pitch, int64_t x, int64_t y, int64_t stepX, int64_t stepY,
                    int32_t count, const int16_t* weights, uint32_t* out);
 
+/// The level of the interior run SelectInteriorRun gives for `level`: the best one
+/// at or below it that is built in.
+platform::CpuLevel InteriorRunLevel(platform::CpuLevel level);
+
 /// The interior run for an instruction-set level (the best one at or below it
 /// that is built in); kPlain gives InteriorRun_C.
 InteriorRunFunction SelectInteriorRun(platform::CpuLevel level);

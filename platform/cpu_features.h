@@ -15,8 +15,10 @@ inline CpuLevel DetectCpuLevel() noexcept {
     __builtin_cpu_init();
     CpuLevel level = CpuLevel::kPlain;
     if (__builtin_cpu_supports("sse2")) level = CpuLevel::kSse2;
-#if defined(__x86_64__)
+    // AVX2 in a 32-bit process too (libgcc's check includes the system saving the ymm state).
     if (level == CpuLevel::kSse2 && __builtin_cpu_supports("avx2")) level = CpuLevel::kAvx2;
+#if defined(__x86_64__)
+    // No 32-bit build has AVX-512 kernels: the level never claims more than a build can use.
     if (level == CpuLevel::kAvx2 && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512vl"))
         level = CpuLevel::kAvx512;
 #endif

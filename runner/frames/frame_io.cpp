@@ -29,10 +29,6 @@ namespace runner {
 
 namespace {
 
-// The most pixels a PNG may declare: its decoded picture, four bytes a pixel, stays within
-// 1 GiB, which is also where the decoder stops.
-constexpr uint64_t kMaxPngPixels = (uint64_t{1} << 30) / 4;
-
 // The whole file, read once: the header check and the decoder work on these bytes.
 std::vector<unsigned char> ReadWholeFile(const std::string& path) {
     std::FILE* f = std::fopen(path.c_str(), "rb");
@@ -82,13 +78,14 @@ Frame FrameFromSamples(const Sample* p, int width, int height, bool hasAlpha) {
 
 }  // namespace
 
-Frame ReadPng(const std::string& path) {
-    const std::vector<unsigned char> bytes = ReadWholeFile(path);
+Frame ReadPng(const std::string& path) { return DecodePng(ReadWholeFile(path), path); }
+
+Frame DecodePng(const std::vector<unsigned char>& bytes, const std::string& path, uint64_t maxPixels) {
     uint32_t declaredWidth = 0, declaredHeight = 0;
-    if (DeclaredPngSize(bytes, declaredWidth, declaredHeight) && uint64_t{declaredWidth} * declaredHeight > kMaxPngPixels)
+    if (DeclaredPngSize(bytes, declaredWidth, declaredHeight) && uint64_t{declaredWidth} * declaredHeight > maxPixels)
         throw FrameIoError(path + ": the picture is " + std::to_string(declaredWidth) + " x " +
                            std::to_string(declaredHeight) + " pixels, larger than filterhost reads (at most " +
-                           std::to_string(kMaxPngPixels) + " pixels)");
+                           std::to_string(maxPixels) + " pixels)");
     // stb takes an int length; a file beyond that is not a picture filterhost reads anyway.
     const int length = bytes.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;

@@ -2,9 +2,11 @@
 // first, bytes B, G, R, top byte: ffmpeg's "bgra").
 #pragma once
 
+#include <cstdint>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 #include "runner/frames/frame.h"
 #include "runner/system/errors.h"
@@ -16,6 +18,11 @@ namespace runner {
 /// 8-bit RGB or RGBA PNG (grey and palette files are expanded to RGB). The top
 /// byte comes from alpha when there is one, else 0.
 Frame ReadPng(const std::string& path);
+/// The most pixels a PNG may declare: its decoded picture, four bytes a pixel, stays within 1 GiB.
+constexpr uint64_t kMaxPngPixels = (uint64_t{1} << 30) / 4;
+/// ReadPng's decoding of a file's bytes; `name` starts the messages. A picture whose header
+/// declares more than `maxPixels` pixels is refused with its size before it is decoded.
+Frame DecodePng(const std::vector<unsigned char>& bytes, const std::string& name, uint64_t maxPixels = kMaxPngPixels);
 /// Writes RGB, or RGBA with the top byte as alpha when `withAlpha`.
 void WritePng(const std::string& path, const Frame& frame, bool withAlpha);
 

@@ -18,16 +18,45 @@ std::string LowerExtension(const std::string& path) {
     return extension;
 }
 
-// A printf-style frame number: %d, %4d or %04d.
-bool HasNumberPattern(const std::string& path) {
-    const size_t percent = path.find('%');
+// Wider numbers than this are refused: no file name holds them usefully, and the padding
+// would be built in memory first.
+constexpr size_t kMaxNumberWidth = 32;
+
+// The printf-style frame number of a name (%d, %4d or %04d at its first '%'): where it
+// starts and ends; false when the name has none.
+bool FindNumberPattern(const std::string& path, size_t& percent, size_t& end) {
+    percent = path.find('%');
     if (percent == std::string::npos) return false;
     size_t i = percent + 1;
     while (i < path.size() && std::isdigit(static_cast<unsigned char>(path[i]))) ++i;
-    return i < path.size() && path[i] == 'd';
+    if (i >= path.size() || path[i] != 'd') return false;
+    end = i + 1;
+    return true;
+}
+
+bool HasNumberPattern(const std::string& path) {
+    size_t percent = 0, end = 0;
+    return FindNumberPattern(path, percent, end);
 }
 
 }  // namespace
+
+std::string SequenceName(const std::string& pattern, long long number) {
+    size_t percent = 0, end = 0;
+    // A name without a number pattern ("100%.png") is one file's name, kept as it is.
+    if (!FindNumberPattern(pattern, percent, end)) return pattern;
+    const std::string field = pattern.substr(percent + 1, end - percent - 2);  // "", "4" or "04"
+    const bool zeros = !field.empty() && field[0] == '0';
+    const size_t firstDigit = field.find_first_not_of('0');
+    const std::string widthDigits = firstDigit == std::string::npos ? "" : field.substr(firstDigit);
+    const size_t width = widthDigits.empty() ? 0 : widthDigits.size() > 2 ? kMaxNumberWidth + 1 : std::stoul(widthDigits);
+    if (width > kMaxNumberWidth)
+        throw UsageError(pattern + ": the frame number may be at most " + std::to_string(kMaxNumberWidth) +
+                         " characters wide (found %" + field + "d)");
+    std::string digits = std::to_string(number);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), zeros ? '0' : ' ');
+    return pattern.substr(0, percent) + digits + pattern.substr(end);
+}
 
 MediaKind KindOf(const std::string& path) {
     if (path == "-") return MediaKind::kStream;

@@ -68,6 +68,9 @@ public:
     virtual void Finish() = 0;
 };
 
+/// The name of frame `number` of a PNG sequence: the %d, %4d or %04d of `pattern` replaced.
+std::string SequenceName(const std::string& pattern, long long number);
+
 /// Opens INPUT. Throws FrameIoError (unreadable, not a video, no ffmpeg) or UsageError.
 std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOptions& options);
 /// Creates OUTPUT for frames of `width` x `height`. Throws FrameIoError or UsageError.

@@ -23,20 +23,6 @@ bool FileExists(const std::string& path) {
     return false;
 }
 
-/// The name of frame `number` of a sequence: the %d, %4d or %04d in `pattern` replaced.
-std::string SequenceName(const std::string& pattern, long long number) {
-    const size_t percent = pattern.find('%');
-    if (percent == std::string::npos) return pattern;
-    size_t i = percent + 1;
-    const bool zeros = i < pattern.size() && pattern[i] == '0';
-    size_t width = 0;
-    while (i < pattern.size() && std::isdigit(static_cast<unsigned char>(pattern[i])))
-        width = width * 10 + static_cast<size_t>(pattern[i++] - '0');
-    std::string digits = std::to_string(number);
-    if (digits.size() < width) digits.insert(0, width - digits.size(), zeros ? '0' : ' ');
-    return pattern.substr(0, percent) + digits + pattern.substr(i + 1);
-}
-
 class PngSource final : public FrameSource {
 public:
     PngSource(const std::string& path, const SourceOptions& options, bool sequence) : pattern_(path) {

@@ -58,8 +58,14 @@ public:
     void Skip(long long count) override {
         if (!seekable_) return FrameSource::Skip(count);
         const long long frameBytes = 4LL * width_ * height_;
-        if (Seek(fd_, count * frameBytes, SEEK_CUR) < 0) throw FrameIoError(Name() + ": " + std::strerror(errno));
-        origin_ += count * frameBytes;
+        // Skipping past the end leaves nothing to read; the count is cut to the frames there
+        // are first, since count x size can pass what a file offset holds.
+        long long size = 0;
+        const long long here = Seek(fd_, 0, SEEK_CUR);
+        const long long available = here >= 0 && RegularFileSize(fd_, size) && size > here ? (size - here) / frameBytes : 0;
+        const long long offset = count > available ? Seek(fd_, 0, SEEK_END) : Seek(fd_, here + count * frameBytes, SEEK_SET);
+        if (here < 0 || offset < 0) throw FrameIoError(Name() + ": " + std::strerror(errno));
+        origin_ += offset - here;
     }
 
     bool CanReadAt() const override { return kPositionalReads && seekable_ && width_ > 0 && height_ > 0; }

@@ -324,7 +324,9 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
     if (paths.size() == 1) GTEST_SKIP() << "no vector path on this machine";
     const char* seedText = std::getenv("CALMORA_TEST_SEED");  // rerun a printed seed
     const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
-    std::printf("seed %u\n", seed);
+    std::printf("seed %u; paths:", seed);
+    for (CpuLevel path : paths) std::printf(" %s", PathName(path));
+    std::printf("\n");
     std::mt19937 random(seed);
     const int sizes[][2] = {{1, 1},  {2, 9},   {9, 2},   {3, 3},   {13, 5},  {32, 4},  {33, 6},  {34, 3},  {35, 4},
                             {38, 7}, {39, 8},  {40, 1},  {67, 11}, {97, 13}, {130, 9}, {257, 6}};

@@ -2,6 +2,7 @@
 // give the bytes of the plain run, on random angles, sizes and positions.
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstring>
 #include <random>
 #include <vector>
@@ -33,6 +34,9 @@ uint32_t Seed() {
 TEST(RiredaRotationSimd, FasterRunsAreRealAndDifferFromPlain) {
     const auto levels = FasterLevels();
     if (levels.empty()) GTEST_SKIP() << "no instruction set beyond the plain path here";
+    std::printf("faster levels tested:");
+    for (CpuLevel level : levels) std::printf(" %d", static_cast<int>(level));
+    std::printf("\n");
     for (CpuLevel level : levels) EXPECT_NE(motion::SelectInteriorRun(level), &motion::InteriorRun_C);
 }
 

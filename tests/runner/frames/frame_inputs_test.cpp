@@ -1,0 +1,119 @@
+// Inputs as filterhost names and opens them: raw frame files skipped into and past their end,
+// PNG-sequence names, and PNG bytes declaring more pixels than are read. Cases found by
+// fuzzing the same functions (tests/fuzz) are kept here.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "runner/frames/frame_io.h"
+#include "runner/frames/media.h"
+#include "runner/system/errors.h"
+
+namespace {
+
+// A raw file of `frames` 2 x 1 frames, frame n filled with n, and `extra` bytes after them.
+std::string WriteRawFile(const std::string& name, int frames, int extra) {
+    const std::string path = (std::filesystem::temp_directory_path() / name).string();
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    for (int n = 0; n < frames; ++n)
+        for (int i = 0; i < 8; ++i) std::fputc(n, f);
+    for (int i = 0; i < extra; ++i) std::fputc(0xEE, f);
+    std::fclose(f);
+    return path;
+}
+
+TEST(RawSource, SkipsToAFrameOrPastTheEnd) {
+    const std::string path = WriteRawFile("frame-inputs-skip.bgra", 5, 0);
+    struct Case {
+        int width, height;
+        long long skip, framesLeft;
+    };
+    const Case cases[] = {
+        {2, 1, 0, 5},
+        {2, 1, 3, 2},
+        {2, 1, 5, 0},
+        {2, 1, 2147483646, 0},
+        // The largest --size with the largest --frames start: count x frame size passes 64 bits.
+        {65536, 65536, 2147483646, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.width) + "x" + std::to_string(c.height) + " skip " + std::to_string(c.skip));
+        runner::SourceOptions options;
+        options.width = c.width;
+        options.height = c.height;
+        auto source = runner::OpenRawSource(path, options);
+        source->Skip(c.skip);
+        if (static_cast<long long>(c.width) * c.height > 2) continue;  // no frame of that size to read, only the skip
+        runner::Frame frame(c.width, c.height);
+        long long read = 0;
+        while (source->Read(frame)) {
+            EXPECT_EQ(frame.At(0, 0), 0x01010101u * static_cast<uint32_t>(c.skip + read));
+            ++read;
+        }
+        EXPECT_EQ(read, c.framesLeft);
+    }
+    std::filesystem::remove(path);
+}
+
+TEST(RawSource, AnIncompleteFrameAfterTheSkipIsReported) {
+    const std::string path = WriteRawFile("frame-inputs-cut.bgra", 3, 5);
+    runner::SourceOptions options;
+    options.width = 2;
+    options.height = 1;
+    auto source = runner::OpenRawSource(path, options);
+    source->Skip(3);
+    runner::Frame frame(2, 1);
+    EXPECT_THROW(source->Read(frame), runner::FrameIoError);
+    std::filesystem::remove(path);
+}
+
+TEST(SequenceName, ReplacesTheNumberPatternOnly) {
+    struct Case {
+        const char* pattern;
+        long long number;
+        const char* name;
+    };
+    const Case cases[] = {
+        {"frame%04d.png", 7, "frame0007.png"},
+        {"frame%d.png", 1234, "frame1234.png"},
+        {"%4d.png", 5, "   5.png"},
+        {"f%02d.png", 123, "f123.png"},
+        {"f%0032d.png", 1, "f00000000000000000000000000000001.png"},
+        // Names without a number pattern are one file's name, kept whole.
+        {"100%.png", 3, "100%.png"},
+        {"shot%1.png", 0, "shot%1.png"},
+        {"a%", 9, "a%"},
+        {"plain.png", 9, "plain.png"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(runner::SequenceName(c.pattern, c.number), c.name) << c.pattern;
+    EXPECT_EQ(runner::KindOf("100%.png"), runner::MediaKind::kPng);
+}
+
+TEST(SequenceName, RefusesANumberWiderThanFileNamesTake) {
+    for (const char* pattern : {"f%033d.png", "f%99999999999999999999d.png", "f%0100d.png"}) {
+        try {
+            runner::SequenceName(pattern, 1);
+            ADD_FAILURE() << pattern << " was accepted";
+        } catch (const runner::UsageError& e) {
+            EXPECT_NE(std::string(e.what()).find("at most 32 characters wide"), std::string::npos) << e.what();
+        }
+    }
+}
+
+TEST(DecodePng, NamesAPictureLargerThanTheLimitBeforeDecoding) {
+    // Signature and the start of a header chunk declaring 70000 x 70000 pixels; nothing else.
+    const std::vector<unsigned char> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                              0, 1, 0x11, 0x70, 0, 1, 0x11, 0x70, 8, 6, 0, 0, 0};
+    try {
+        runner::DecodePng(bytes, "big.png", uint64_t{1} << 16);
+        ADD_FAILURE() << "decoded";
+    } catch (const runner::FrameIoError& e) {
+        EXPECT_EQ(std::string(e.what()), "big.png: the picture is 70000 x 70000 pixels, larger than filterhost reads "
+                                         "(at most 65536 pixels)");
+    }
+}
+
+}  // namespace
