@@ -15,6 +15,7 @@
 #include "motion/rotation.h"
 #include "motion/scaler/frame_scaler.h"
 #include "platform/cpu_features.h"
+#include "quadrilateral/renderer.h"
 #include "tonvista/levels.h"
 
 namespace {
@@ -71,10 +72,9 @@ std::vector<FilterPath> PathsOnThisMachine() {
     paths.push_back({"Rireda FrameScaler passes", PathName(scaler.CpuLevelInUse()), CpuLevel::kAvx2});
     paths.push_back({"Rireda rotation renderer", PathName(motion::InteriorRunLevel(motion::RotationCpuLevel())),
                      CpuLevel::kAvx2});
-    // Tonvista has no AVX2 kernels yet, so sse2 is its best below AVX-512. Once they are
-    // built in, this row fails until it expects CpuLevel::kAvx2.
-    paths.push_back({"Tonvista", tonvista::BestLevelKernels().name, CpuLevel::kSse2});
-    // Tetrafold has no vector path yet; its row joins this table with its renderer.
+    paths.push_back({"Tonvista", tonvista::BestLevelKernels().name, CpuLevel::kAvx2});
+    paths.push_back({"Tetrafold renderer", PathName(tetrafold::RenderPathFor(platform::ActiveCpuLevel())),
+                     CpuLevel::kAvx2});
     return paths;
 }
 
