@@ -29,6 +29,8 @@ __m512i LookUp(__m512i values, const __m512i table[4]) {
 // Sixty-four pixels (four vectors): regroup so that each vector holds one lane's bytes,
 // look each lane up once, and regroup back. Masked loads and stores serve a short tail.
 // Inlined so that the tables stay in registers and a whole block needs no masks.
+// An identity top table (the usual case: a constant top byte) keeps the top bytes as they are.
+template <bool kTopIsIdentity>
 inline __attribute__((always_inline)) void MapBlock(const uint32_t* source, uint32_t* destination, const __m512i table[kLanes][4], int count) {
     const __m512i order = LaneOrder();
     __mmask16 mask[4];
@@ -44,7 +46,8 @@ inline __attribute__((always_inline)) void MapBlock(const uint32_t* source, uint
     const __m512i blue = LookUp(_mm512_unpacklo_epi64(t0, t2), table[0]);
     const __m512i green = LookUp(_mm512_unpackhi_epi64(t0, t2), table[1]);
     const __m512i red = LookUp(_mm512_unpacklo_epi64(t1, t3), table[2]);
-    const __m512i top = LookUp(_mm512_unpackhi_epi64(t1, t3), table[3]);
+    const __m512i topIn = _mm512_unpackhi_epi64(t1, t3);
+    const __m512i top = kTopIsIdentity ? topIn : LookUp(topIn, table[3]);
     t0 = _mm512_unpacklo_epi32(blue, green);
     t1 = _mm512_unpacklo_epi32(red, top);
     t2 = _mm512_unpackhi_epi32(blue, green);
@@ -62,11 +65,18 @@ inline __attribute__((always_inline)) void LoadTables(const LaneTables tables, _
         for (int part = 0; part < 4; ++part) table[lane][part] = _mm512_loadu_si512(tables[lane] + 64 * part);
 }
 
+template <bool kTopIsIdentity>
 inline __attribute__((always_inline)) void MapRow(const uint32_t* source, uint32_t* destination, int width,
                                                  const __m512i table[kLanes][4]) {
     int x = 0;
-    for (; x + 64 <= width; x += 64) MapBlock(source + x, destination + x, table, 64);
-    if (x < width) MapBlock(source + x, destination + x, table, width - x);
+    for (; x + 64 <= width; x += 64) MapBlock<kTopIsIdentity>(source + x, destination + x, table, 64);
+    if (x < width) MapBlock<kTopIsIdentity>(source + x, destination + x, table, width - x);
+}
+
+bool IsIdentity(const uint8_t table[256]) {
+    for (int v = 0; v < 256; ++v)
+        if (table[v] != v) return false;
+    return true;
 }
 
 }  // namespace
@@ -74,16 +84,22 @@ inline __attribute__((always_inline)) void MapRow(const uint32_t* source, uint32
 void MapRow_AVX512VBMI(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables) {
     __m512i table[kLanes][4];
     LoadTables(tables, table);
-    MapRow(source, destination, width, table);
+    if (IsIdentity(tables[kTopLane])) return MapRow<true>(source, destination, width, table);
+    MapRow<false>(source, destination, width, table);
 }
 
 void MapFrame_AVX512VBMI(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                          const LaneTables tables) {
     __m512i table[kLanes][4];
     LoadTables(tables, table);
-    for (int y = 0; y < source.height; ++y)
-        MapRow(source.Row(y), reinterpret_cast<uint32_t*>(destination + static_cast<ptrdiff_t>(y) * destinationPitch),
-               source.width, table);
+    const bool topIsIdentity = IsIdentity(tables[kTopLane]);
+    for (int y = 0; y < source.height; ++y) {
+        auto* out = reinterpret_cast<uint32_t*>(destination + static_cast<ptrdiff_t>(y) * destinationPitch);
+        if (topIsIdentity)
+            MapRow<true>(source.Row(y), out, source.width, table);
+        else
+            MapRow<false>(source.Row(y), out, source.width, table);
+    }
 }
 
 void CountLanes_AVX512(const PixelRows& frame, LaneCounts counts) {
