@@ -58,6 +58,23 @@ bool DeclaredPngSize(const std::vector<unsigned char>& bytes, uint32_t& width, u
     return true;
 }
 
+// The bytes without their empty IDAT chunks, which hold no picture data: stb copies an empty
+// first one to a null pointer (undefined, found by fuzzing). Malformed bytes are kept as they
+// are from where they stop making sense, for the decoder to refuse.
+std::vector<unsigned char> WithoutEmptyDataChunks(const std::vector<unsigned char>& bytes) {
+    std::vector<unsigned char> kept(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 8));
+    size_t at = kept.size();
+    while (bytes.size() - at >= 12) {
+        const unsigned char* chunk = bytes.data() + at;
+        const uint32_t length = (uint32_t{chunk[0]} << 24) | (uint32_t{chunk[1]} << 16) | (uint32_t{chunk[2]} << 8) | chunk[3];
+        if (length > bytes.size() - at - 12) break;
+        if (length != 0 || std::memcmp(chunk + 4, "IDAT", 4) != 0) kept.insert(kept.end(), chunk, chunk + 12 + length);
+        at += 12 + length;
+    }
+    kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+    return kept;
+}
+
 // 16 bits to 8, rounded to nearest: v * 255 / 65535.
 inline uint32_t To8Bits(uint16_t value) { return (uint32_t{value} * 255 + 32767) / 65535; }
 inline uint32_t To8Bits(uint8_t value) { return value; }
@@ -80,7 +97,8 @@ Frame FrameFromSamples(const Sample* p, int width, int height, bool hasAlpha) {
 
 Frame ReadPng(const std::string& path) { return DecodePng(ReadWholeFile(path), path); }
 
-Frame DecodePng(const std::vector<unsigned char>& bytes, const std::string& path, uint64_t maxPixels) {
+Frame DecodePng(const std::vector<unsigned char>& file, const std::string& path, uint64_t maxPixels) {
+    const std::vector<unsigned char> bytes = WithoutEmptyDataChunks(file);
     uint32_t declaredWidth = 0, declaredHeight = 0;
     if (DeclaredPngSize(bytes, declaredWidth, declaredHeight) && uint64_t{declaredWidth} * declaredHeight > maxPixels)
         throw FrameIoError(path + ": the picture is " + std::to_string(declaredWidth) + " x " +

@@ -5,6 +5,8 @@
 
 #include <cstdio>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -114,6 +116,28 @@ TEST(DecodePng, NamesAPictureLargerThanTheLimitBeforeDecoding) {
         EXPECT_EQ(std::string(e.what()), "big.png: the picture is 70000 x 70000 pixels, larger than filterhost reads "
                                          "(at most 65536 pixels)");
     }
+}
+
+TEST(DecodePng, AnEmptyDataChunkChangesNothing) {
+    // A picture as filterhost writes it, then an empty IDAT chunk (length 0, its CRC) put
+    // before its data: a valid file with the same pixels (the decoder copied the empty chunk
+    // to a null pointer).
+    runner::Frame picture(5, 3);
+    for (int y = 0; y < 3; ++y)
+        for (int x = 0; x < 5; ++x) picture.At(x, y) = 0xFF000000u | static_cast<uint32_t>(x * 0x3311 + y * 0x170000);
+    const std::string path = (std::filesystem::temp_directory_path() / "frame-inputs-empty-idat.png").string();
+    runner::WritePng(path, picture, true);
+    std::ifstream in(path, std::ios::binary);
+    std::vector<unsigned char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    in.close();
+    std::filesystem::remove(path);
+    const unsigned char emptyChunk[] = {0, 0, 0, 0, 'I', 'D', 'A', 'T', 0x35, 0xAF, 0x06, 0x1E};
+    const size_t afterHeader = 8 + 12 + 13;
+    bytes.insert(bytes.begin() + afterHeader, std::begin(emptyChunk), std::end(emptyChunk));
+    const runner::Frame decoded = runner::DecodePng(bytes, "empty-idat.png");
+    ASSERT_EQ(decoded.width(), 5);
+    ASSERT_EQ(decoded.height(), 3);
+    EXPECT_EQ(decoded.TopDown(), picture.TopDown());
 }
 
 }  // namespace
