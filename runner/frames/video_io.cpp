@@ -82,6 +82,11 @@ public:
     bool Read(Frame& frame) override {
         if (stopped_) return false;
         if (!decoder_) StartDecoder("");
+        if (pending_) {
+            frame = *pending_;
+            pending_.reset();
+            return true;
+        }
         bool got = false;
         try {
             got = ReadRawFrame(decoder_->fd(), frame);
@@ -104,7 +109,7 @@ public:
         if (decoder_ || stopped_ || count <= 0) return FrameSource::Skip(count);
         std::string why;
         const std::string seconds = SeekPoint(count, why);
-        if (!seconds.empty()) return StartDecoder(seconds);
+        if (!seconds.empty() && StartAt(seconds, why)) return;
         if (!why.empty())
             std::fprintf(stderr, "filterhost: %s: no exact seek in this file (%s); decoding from the start\n", path_.c_str(),
                          why.c_str());
@@ -127,6 +132,27 @@ private:
         arguments.insert(arguments.end(), {"-i", FileUrl(path_), "-map", "0:v:0", "-fps_mode", "passthrough", "-f",
                                            "rawvideo", "-pix_fmt", "bgra", "-"});
         decoder_ = StartTool(path_, arguments, ChildProcess::Pipe::kFromStdout);
+    }
+
+    // Starts decoding at `seconds` and reads the first frame. A decoder that reports errors by
+    // then (a key frame that still needs earlier frames, as an H.264 I-frame of an open GOP
+    // does) may give wrong frames: false, with `why` said, and decoding starts anew.
+    bool StartAt(const std::string& seconds, std::string& why) {
+        StartDecoder(seconds);
+        Frame first(width_, height_);
+        bool got = false;
+        try {
+            got = ReadRawFrame(decoder_->fd(), first);
+        } catch (const FrameIoError&) {
+        }
+        if (got && decoder_->ErrorTail().empty()) {
+            pending_ = std::make_unique<Frame>(std::move(first));
+            return true;
+        }
+        decoder_->Terminate();
+        decoder_.reset();
+        why = got ? "the decoder reported errors after the seek point" : "no frame after the seek point";
+        return false;
     }
 
     // The seek time that makes frame `first` the first one out, from the packets up to it
@@ -226,6 +252,7 @@ private:
     std::string formatName_;
     long long timeBaseNum_ = 0, timeBaseDen_ = 0;
     std::unique_ptr<ChildProcess> decoder_;  // started by the first Read or Skip
+    std::unique_ptr<Frame> pending_;          // the first frame after a seek, read to check it
     bool stopped_ = false;
 };
 
