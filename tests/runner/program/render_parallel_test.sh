@@ -1,0 +1,55 @@
+#!/usr/bin/env bash
+# scripts/render-parallel.sh with GNU parallel running local jobs: 1, 2 and 5 slices of a clip
+# through a chain with Rireda (its output depends on the frame number) give the frames of one
+# filterhost run; a failed slice fails the run and leaves nothing. The Kubernetes manifest in
+# docs/ is checked as YAML (no cluster here to run it).
+# Usage: render_parallel_test.sh FILTERHOST   (RENDER_PARALLEL, K8S_MANIFEST: the files)
+# shellcheck source=../test_lib.sh
+source "${TEST_LIB:-$(dirname "$0")/../test_lib.sh}"
+
+python3 - "$K8S_MANIFEST" <<'PY' && passes=$((passes + 1)) || { echo "FAIL: Kubernetes manifest" >&2; failures=$((failures + 1)); }
+import sys, yaml
+docs = [d for d in yaml.safe_load_all(open(sys.argv[1])) if d]
+job = next(d for d in docs if d.get("kind") == "Job")
+spec = job["spec"]
+assert job["apiVersion"] == "batch/v1"
+assert spec["completionMode"] == "Indexed" and spec["completions"] >= 1 and spec["parallelism"] >= 1
+container = spec["template"]["spec"]["containers"][0]
+script = " ".join(container["command"] + container.get("args", []))
+assert "JOB_COMPLETION_INDEX" in script and "--frames" in script and "--lossless" in script, script
+assert spec["template"]["spec"]["restartPolicy"] in ("Never", "OnFailure")
+mounts = {m["name"] for m in container["volumeMounts"]}
+assert mounts <= {v["name"] for v in spec["template"]["spec"]["volumes"]}
+PY
+
+command -v ffmpeg >/dev/null && command -v parallel >/dev/null || { echo "skipped: no ffmpeg or GNU parallel"; finish; exit 77; }
+export FILTERHOST=${host[-1]}
+render() { bash "$RENDER_PARALLEL" "$@"; }
+decode() { ffmpeg -v error -i "$1" -f rawvideo -pix_fmt bgra -; }
+
+# 23 frames with B-frames (the slices seek into it), and a chain whose output follows the frame number.
+ffmpeg -v error -f lavfi -i "testsrc2=size=64x48:rate=10" -frames:v 23 -c:v libx264 -bf 2 -g 9 -pix_fmt yuv420p -y in.mkv
+chain=(-p motion -c "Config(64,48,5,-3,0,0,2,20,100000,80000,-30000,45000,4)" -p tonvista)
+run -q "${chain[@]}" --lossless in.mkv single.mkv
+decode single.mkv > single.bgra
+check "single run" test "$(stat -c %s single.bgra)" -eq $((23 * 64 * 48 * 4))
+for jobs in 1 2 5; do
+  check "$jobs slices" render in.mkv "out$jobs.mkv" -j "$jobs" -- "${chain[@]}" --lossless
+  check "$jobs slices: the single run's frames" cmp -s <(decode "out$jobs.mkv") single.bgra
+done
+# A range with its own frame numbers, into H.264 as filterhost encodes it.
+run -q "${chain[@]}" --frames 4-17 --first-frame 100 in.mkv single.mp4
+check "range in 3 slices" render in.mkv out.mp4 -j 3 -- "${chain[@]}" --frames 4-17 --first-frame 100
+check "range: the single run's frames" cmp -s <(decode out.mp4) <(decode single.mp4)
+check "no slices left" test -z "$(ls -A | grep render-parallel)"
+
+# The last slice meets a damaged end: the run fails with that slice's message, nothing left.
+head -c $(($(stat -c %s in.mkv) * 9 / 10)) in.mkv > cut.mkv
+render cut.mkv broken.mkv -j 3 -- "${chain[@]}" 2>err.txt
+check "failed slice: exit 1" test $? -eq 1
+check "failed slice: its message" grep -q "^filterhost: .*cut.mkv: damaged input" err.txt
+check "failed slice: the run says so" grep -q "^render-parallel: a slice failed" err.txt
+check "failed slice: no output" test ! -e broken.mkv
+check "failed slice: no slices left" test -z "$(ls -A | grep render-parallel)"
+check "bad usage" test "$(render in.mkv x.mkv -- --compare c.png 2>/dev/null; echo $?)" -eq 2
+finish
