@@ -23,6 +23,9 @@ struct SourceOptions {
     /// Whether frameCount() is needed: a video whose container records no count is then read
     /// through once (demuxed, not decoded) to count its packets.
     bool needFrameCount = true;
+    /// The first frame the caller reads (after Skip): a video from frame 0 starts decoding at
+    /// once; a later one waits for Skip to find its seek point.
+    long long firstFrame = 0;
 };
 
 class FrameSource {
@@ -82,7 +85,7 @@ std::unique_ptr<FrameSource> OpenRawSource(const std::string& path, const Source
 std::unique_ptr<FrameSink> CreateRawSink(const std::string& path);
 std::unique_ptr<FrameSource> OpenPngSource(const std::string& path, const SourceOptions& options);
 std::unique_ptr<FrameSink> CreatePngSink(const std::string& path, const SinkOptions& options);
-std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path, bool needFrameCount);
+std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path, const SourceOptions& options);
 std::unique_ptr<FrameSink> CreateVideoSink(const std::string& path, int width, int height, const SinkOptions& options);
 
 }  // namespace runner

@@ -69,14 +69,15 @@ bool HasExactSeekIndex(const std::string& formatName) {
 
 class VideoSource final : public FrameSource {
 public:
-    VideoSource(const std::string& path, bool needFrameCount) : path_(path) {
+    VideoSource(const std::string& path, const SourceOptions& options) : path_(path) {
         if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
             std::fclose(f);
         } else {
             throw FrameIoError(path + ": " + std::strerror(errno));
         }
         Probe();
-        if (frameCount_ < 0 && needFrameCount) CountPackets();
+        if (frameCount_ < 0 && options.needFrameCount) CountPackets();
+        if (options.firstFrame == 0) StartDecoder("");
     }
 
     bool Read(Frame& frame) override {
@@ -251,7 +252,7 @@ private:
     std::string path_;
     std::string formatName_;
     long long timeBaseNum_ = 0, timeBaseDen_ = 0;
-    std::unique_ptr<ChildProcess> decoder_;  // started by the first Read or Skip
+    std::unique_ptr<ChildProcess> decoder_;  // from the start at once, else by Skip (or Read)
     std::unique_ptr<Frame> pending_;          // the first frame after a seek, read to check it
     bool stopped_ = false;
 };
@@ -323,8 +324,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path, bool needFrameCount) {
-    return std::make_unique<VideoSource>(path, needFrameCount);
+std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path, const SourceOptions& options) {
+    return std::make_unique<VideoSource>(path, options);
 }
 
 std::unique_ptr<FrameSink> CreateVideoSink(const std::string& path, int width, int height, const SinkOptions& options) {

@@ -193,6 +193,7 @@ int Run(const CommandLine& given) {
     // The input's frame count serves a run to its end only (progress, workers).
     SourceOptions sourceOptions{line.width, line.height, line.rate};
     sourceOptions.needFrameCount = last < 0;
+    sourceOptions.firstFrame = line.rangeFirst;
     std::unique_ptr<FrameSource> source = OpenSource(line.input, sourceOptions);
     const int width = source->width(), height = source->height();
     long long total = -1;
