@@ -80,12 +80,12 @@ total=$((end - first))
 work=$(mktemp -d "$outdir/.render-parallel.XXXXXX")
 trap 'rm -rf "$work"' EXIT
 
-# The plan: one line per slice, "NAME A-B FIRST-NUMBER". The last slice of a run to the end
-# is open ("A-"), so it takes every frame there is even if the count was short.
+# The plan: one line per slice, "NAME A-B FIRST-NUMBER". The last slice ends where the range
+# does ("A-" for the end), not at the count, so it takes every frame a single run would.
 for ((k = 0; k < jobs; k++)); do
   a=$((first + k * total / jobs)) b=$((first + (k + 1) * total / jobs - 1))
   range=$a-$b
-  ((k == jobs - 1)) && [ -z "$last" ] && range=$a-
+  ((k == jobs - 1)) && range=$a-$last
   printf '%05d %s %s\n' "$k" "$range" "$((${first_number:-$first} + a - first))"
 done > "$work/plan"
 
