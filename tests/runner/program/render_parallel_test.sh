@@ -37,6 +37,21 @@ for jobs in 1 2 5; do
   check "$jobs slices" render in.mkv "out$jobs.mkv" -j "$jobs" -- "${chain[@]}" --lossless
   check "$jobs slices: the single run's frames" cmp -s <(decode "out$jobs.mkv") single.bgra
 done
+# Over ssh: GNU parallel's ssh replaced by a stand-in that notes the host and runs the
+# command here, so the quoting of every argument for a remote shell is tested too.
+cat > fake-ssh <<'SH'
+#!/usr/bin/env bash
+while [[ $1 == -* ]]; do case $1 in -o|-p|-l|-S) shift 2 ;; *) shift ;; esac; done
+echo "$1" >> "$(dirname "$0")/hosts.log"; shift
+[ "${1-}" = -- ] && shift
+exec bash -c "$*"
+SH
+chmod +x fake-ssh
+check "over ssh" env PARALLEL_SSH="$PWD/fake-ssh" bash "$RENDER_PARALLEL" in.mkv ssh.mkv -j 4 --sshlogin 2/hostA,2/hostB \
+  -- "${chain[@]}" --lossless
+check "over ssh: the single run's frames" cmp -s <(decode ssh.mkv) single.bgra
+check "over ssh: both hosts" test "$(sort -u hosts.log | tr '\n' ' ')" = "hostA hostB "
+
 # A range with its own frame numbers, into H.264 as filterhost encodes it.
 run -q "${chain[@]}" --frames 4-17 --first-frame 100 in.mkv single.mp4
 check "range in 3 slices" render in.mkv out.mp4 -j 3 -- "${chain[@]}" --frames 4-17 --first-frame 100
