@@ -20,7 +20,7 @@ say() { echo "render-parallel: $*" >&2; }
 fail() { say "$*"; exit 1; }
 usage() { say "$*"; echo "usage: render-parallel.sh INPUT OUTPUT [-j JOBS] [--sshlogin HOSTS] -- FILTERHOST-ARGS..." >&2; exit 2; }
 
-jobs=$(nproc) sshlogin= positional=()
+jobs=$(nproc) sshlogin='' positional=()
 while (($#)); do
   case $1 in
     -j) (($# >= 2)) || usage "-j needs a number"; jobs=$2; shift 2 ;;
@@ -45,7 +45,7 @@ command -v "$filterhost" >/dev/null || fail "$filterhost not found (set FILTERHO
 command -v parallel >/dev/null || fail "GNU parallel not found (scripts/setup.sh installs it)"
 
 # filterhost's arguments: those for every slice, those for the final encode, and the range.
-slice_args=() final_args=() first=0 last= first_number=
+slice_args=() final_args=() first=0 last='' first_number=''
 while (($#)); do
   case $1 in
     --frames)
@@ -90,12 +90,12 @@ for ((k = 0; k < jobs; k++)); do
 done > "$work/plan"
 
 numbering=()
-[ -n "$first_number" ] && numbering=(--first-frame {3})
+[ -n "$first_number" ] && numbering=(--first-frame '{3}')
 remote=()
 [ -n "$sshlogin" ] && remote=(--sshlogin "$sshlogin")
 # -q quotes every argument (Config lines have blanks and parentheses), for ssh too.
 if ! parallel --halt now,fail=1 -j "$jobs" "${remote[@]}" --colsep ' ' -q \
-    "$filterhost" -q "${slice_args[@]}" "${numbering[@]}" --frames {2} --lossless "$input" "$work/slice-{1}.mkv" \
+    "$filterhost" -q "${slice_args[@]}" "${numbering[@]}" --frames '{2}' --lossless "$input" "$work/slice-{1}.mkv" \
     :::: "$work/plan"; then
   fail "a slice failed (its message above); nothing written to $output"
 fi

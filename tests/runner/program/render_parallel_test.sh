@@ -7,7 +7,8 @@
 # shellcheck source=../test_lib.sh
 source "${TEST_LIB:-$(dirname "$0")/../test_lib.sh}"
 
-python3 - "$K8S_MANIFEST" <<'PY' && passes=$((passes + 1)) || { echo "FAIL: Kubernetes manifest" >&2; failures=$((failures + 1)); }
+manifest() {
+  python3 - "$K8S_MANIFEST" <<'PY'
 import sys, yaml
 docs = [d for d in yaml.safe_load_all(open(sys.argv[1])) if d]
 job = next(d for d in docs if d.get("kind") == "Job")
@@ -20,7 +21,11 @@ assert "JOB_COMPLETION_INDEX" in script and "--frames" in script and "--lossless
 assert spec["template"]["spec"]["restartPolicy"] in ("Never", "OnFailure")
 mounts = {m["name"] for m in container["volumeMounts"]}
 assert mounts <= {v["name"] for v in spec["template"]["spec"]["volumes"]}
+assert container["command"] == ["bash", "-c"] and len(container["args"]) == 1
+open("k8s-slice.sh", "w").write(container["args"][0])  # run below, as its pods would
 PY
+}
+check "Kubernetes manifest" manifest
 
 command -v ffmpeg >/dev/null && command -v parallel >/dev/null || { echo "skipped: no ffmpeg or GNU parallel"; finish; exit 77; }
 export FILTERHOST=${host[-1]}
@@ -52,11 +57,23 @@ check "over ssh" env PARALLEL_SSH="$PWD/fake-ssh" bash "$RENDER_PARALLEL" in.mkv
 check "over ssh: the single run's frames" cmp -s <(decode ssh.mkv) single.bgra
 check "over ssh: both hosts" test "$(sort -u hosts.log | tr '\n' ' ')" = "hostA hostB "
 
+# The Kubernetes pods' script, run here for each completion index on a "shared" folder, joined
+# as README shows: the frames of one run of its chain.
+mkdir shared
+sed -i "s#/shared#$PWD/shared#g" k8s-slice.sh
+for k in 0 1 2; do
+  JOB_COMPLETION_INDEX=$k SLICES=3 FRAMES=23 INPUT=$PWD/in.mkv PATH="$(dirname "$FILTERHOST"):$PATH" bash k8s-slice.sh
+done
+(cd shared && for f in slices/slice-*.mkv; do echo "file '$f'"; done > slices.txt)
+ffmpeg -v error -f concat -safe 0 -i shared/slices.txt -f rawvideo -pix_fmt bgra - > k8s.bgra
+run -q -p calmora -c "Config(3, 1, 0)" -p tonvista in.mkv k8s-single.bgra
+check "Kubernetes slices: the single run's frames" cmp -s k8s.bgra k8s-single.bgra
+
 # A range with its own frame numbers, into H.264 as filterhost encodes it.
 run -q "${chain[@]}" --frames 4-17 --first-frame 100 in.mkv single.mp4
 check "range in 3 slices" render in.mkv out.mp4 -j 3 -- "${chain[@]}" --frames 4-17 --first-frame 100
 check "range: the single run's frames" cmp -s <(decode out.mp4) <(decode single.mp4)
-check "no slices left" test -z "$(ls -A | grep render-parallel)"
+check "no slices left" test -z "$(compgen -G '.render-parallel.*')"
 
 # The last slice meets a damaged end: the run fails with that slice's message, nothing left.
 head -c $(($(stat -c %s in.mkv) * 9 / 10)) in.mkv > cut.mkv
@@ -65,6 +82,6 @@ check "failed slice: exit 1" test $? -eq 1
 check "failed slice: its message" grep -q "^filterhost: .*cut.mkv: damaged input" err.txt
 check "failed slice: the run says so" grep -q "^render-parallel: a slice failed" err.txt
 check "failed slice: no output" test ! -e broken.mkv
-check "failed slice: no slices left" test -z "$(ls -A | grep render-parallel)"
+check "failed slice: no slices left" test -z "$(compgen -G '.render-parallel.*')"
 check "bad usage" test "$(render in.mkv x.mkv -- --compare c.png 2>/dev/null; echo $?)" -eq 2
 finish
