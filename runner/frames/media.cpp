@@ -89,7 +89,7 @@ std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOpt
         case MediaKind::kVideo:
             break;
     }
-    return OpenVideoSource(path);
+    return OpenVideoSource(path, options);
 }
 
 std::unique_ptr<FrameSink> CreateSink(const std::string& path, int width, int height, const SinkOptions& options) {

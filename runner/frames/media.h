@@ -20,6 +20,12 @@ MediaKind KindOf(const std::string& path);
 struct SourceOptions {
     int width = 0, height = 0;  ///< raw input size (--size)
     std::string rate;           ///< raw and PNG input rate; "" for the default
+    /// Whether frameCount() is needed: a video whose container records no count is then read
+    /// through once (demuxed, not decoded) to count its packets.
+    bool needFrameCount = true;
+    /// The first frame the caller reads (after Skip): a video from frame 0 starts decoding at
+    /// once; a later one waits for Skip to find its seek point.
+    long long firstFrame = 0;
 };
 
 class FrameSource {
@@ -35,7 +41,8 @@ public:
     /// Reads the next frame (of the source's size). Returns false at the end; throws
     /// FrameIoError on an incomplete frame, a read error or a failing decoder.
     virtual bool Read(Frame& frame) = 0;
-    /// Skips `count` frames (fewer when the input ends first).
+    /// Skips `count` frames (fewer when the input ends first). A video not yet read starts
+    /// at a seek point instead where that gives the same frames.
     virtual void Skip(long long count);
     /// Tells a source that no more frames will be read (the rest of a video is not decoded).
     virtual void StopEarly() {}
@@ -81,7 +88,7 @@ std::unique_ptr<FrameSource> OpenRawSource(const std::string& path, const Source
 std::unique_ptr<FrameSink> CreateRawSink(const std::string& path);
 std::unique_ptr<FrameSource> OpenPngSource(const std::string& path, const SourceOptions& options);
 std::unique_ptr<FrameSink> CreatePngSink(const std::string& path, const SinkOptions& options);
-std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path);
+std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path, const SourceOptions& options);
 std::unique_ptr<FrameSink> CreateVideoSink(const std::string& path, int width, int height, const SinkOptions& options);
 
 }  // namespace runner

@@ -1,5 +1,7 @@
 // Video files through the ffmpeg and ffprobe programs: ffprobe for size, rate and
 // frame count, ffmpeg decoding to and encoding from raw bgra frames over pipes.
+// Frames from the middle of a video start at a seek point where that is exact
+// (seek_plan.h), else decoding runs from the start.
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
@@ -11,6 +13,7 @@
 #include "runner/frames/frame_io.h"
 #include "runner/frames/media.h"
 #include "runner/frames/output_file.h"
+#include "runner/frames/seek_plan.h"
 #include "runner/system/child_process.h"
 #include "runner/system/errors.h"
 #include "runner/system/platform_text.h"
@@ -56,23 +59,35 @@ std::map<std::string, std::string> ParseKeyValues(const std::string& text) {
 
 bool UsableRate(const std::string& rate) { return !rate.empty() && rate != "0/0" && rate.find("N/A") == std::string::npos; }
 
+bool IsCount(const std::string& text) { return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])); }
+
+// Containers whose index ffmpeg seeks in to the frame; others (MPEG-TS, raw streams)
+// seek by byte position and miss frames.
+bool HasExactSeekIndex(const std::string& formatName) {
+    return formatName.rfind("mov,mp4", 0) == 0 || formatName.rfind("matroska", 0) == 0;
+}
+
 class VideoSource final : public FrameSource {
 public:
-    explicit VideoSource(const std::string& path) : path_(path) {
+    VideoSource(const std::string& path, const SourceOptions& options) : path_(path) {
         if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
             std::fclose(f);
         } else {
             throw FrameIoError(path + ": " + std::strerror(errno));
         }
         Probe();
-        decoder_ = StartTool(path,
-            std::vector<std::string>{"ffmpeg", "-v", "error", "-nostdin", "-noautorotate", "-i", FileUrl(path), "-map", "0:v:0", "-fps_mode", "passthrough",
-                                     "-f", "rawvideo", "-pix_fmt", "bgra", "-"},
-            ChildProcess::Pipe::kFromStdout);
+        if (frameCount_ < 0 && options.needFrameCount) CountPackets();
+        if (options.firstFrame == 0) StartDecoder("");
     }
 
     bool Read(Frame& frame) override {
         if (stopped_) return false;
+        if (!decoder_) StartDecoder("");
+        if (pending_) {
+            frame = *pending_;
+            pending_.reset();
+            return true;
+        }
         bool got = false;
         try {
             got = ReadRawFrame(decoder_->fd(), frame);
@@ -90,15 +105,98 @@ public:
         return got;
     }
 
+    // Before the first frame is read, a seek point replaces decoding the frames skipped.
+    void Skip(long long count) override {
+        if (decoder_ || stopped_ || count <= 0) return FrameSource::Skip(count);
+        std::string why;
+        const std::string seconds = SeekPoint(count, why);
+        if (!seconds.empty() && StartAt(seconds, why)) return;
+        if (!why.empty())
+            std::fprintf(stderr, "filterhost: %s: no exact seek in this file (%s); decoding from the start\n", path_.c_str(),
+                         why.c_str());
+        StartDecoder("");
+        FrameSource::Skip(count);
+    }
+
     void StopEarly() override {
         stopped_ = true;
-        decoder_->Terminate();
+        if (decoder_) decoder_->Terminate();
     }
 
 private:
+    // `seekSeconds`: "" from the start, else ffmpeg's accurate seek to that presentation time
+    // (absolute, not counted from the file's start time): the first frame out is the first
+    // frame shown at or after it.
+    void StartDecoder(const std::string& seekSeconds) {
+        std::vector<std::string> arguments{"ffmpeg", "-v", "error", "-nostdin", "-noautorotate"};
+        if (!seekSeconds.empty()) arguments.insert(arguments.end(), {"-ss", seekSeconds, "-seek_timestamp", "1"});
+        arguments.insert(arguments.end(), {"-i", FileUrl(path_), "-map", "0:v:0", "-fps_mode", "passthrough", "-f",
+                                           "rawvideo", "-pix_fmt", "bgra", "-"});
+        decoder_ = StartTool(path_, arguments, ChildProcess::Pipe::kFromStdout);
+    }
+
+    // Starts decoding at `seconds` and reads the first frame. A decoder that reports errors by
+    // then (a key frame that still needs earlier frames, as an H.264 I-frame of an open GOP
+    // does) may give wrong frames: false, with `why` said, and decoding starts anew.
+    bool StartAt(const std::string& seconds, std::string& why) {
+        StartDecoder(seconds);
+        Frame first(width_, height_);
+        bool got = false;
+        try {
+            got = ReadRawFrame(decoder_->fd(), first);
+        } catch (const FrameIoError&) {
+        }
+        if (got && decoder_->ErrorTail().empty()) {
+            pending_ = std::make_unique<Frame>(std::move(first));
+            return true;
+        }
+        decoder_->Terminate();
+        decoder_.reset();
+        why = got ? "the decoder reported errors after the seek point" : "no frame after the seek point";
+        return false;
+    }
+
+    // The seek time that makes frame `first` the first one out, from the packets up to it
+    // (demuxed only). Empty, with `why` said, where no exact seek is known; empty with `why`
+    // empty when the video has no frame `first`.
+    std::string SeekPoint(long long first, std::string& why) {
+        if (!HasExactSeekIndex(formatName_)) {
+            why = formatName_.empty() ? "unknown container" : "no frame index in " + formatName_ + " files";
+            return "";
+        }
+        const auto probe = StartTool(path_, {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                                             "packet=pts,dts,flags", "-of", "compact=p=0", FileUrl(path_)},
+                                     ChildProcess::Pipe::kFromStdout);
+        SeekPlanner planner(first);
+        std::string text;
+        size_t start = 0;
+        bool planned = false;
+        while (!planned && probe->ReadSome(text)) {
+            for (size_t end; !planned && (end = text.find('\n', start)) != std::string::npos; start = end + 1) {
+                VideoPacket packet;
+                if (ParsePacketLine(text.substr(start, end - start), packet)) planned = planner.Add(packet);
+            }
+            text.erase(0, start);
+            start = 0;
+        }
+        if (planned) {
+            probe->Terminate();  // the rest of the file is not needed
+        } else if (probe->Wait() != 0) {
+            why = "ffprobe could not list its packets";
+            return "";
+        } else {
+            planner.End();
+        }
+        why = planner.refusal();
+        if (!planner.exact()) return "";
+        const std::string seconds = SeekSeconds(planner.ptsBefore(), planner.ptsAt(), timeBaseNum_, timeBaseDen_);
+        if (seconds.empty()) why = "frames closer in time than a microsecond";
+        return seconds;
+    }
+
     void Probe() {
-        const auto probe = StartTool(path_, {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets", "-show_entries",
-                            "stream=width,height,r_frame_rate,avg_frame_rate,nb_read_packets", "-of",
+        const auto probe = StartTool(path_, {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
+                            "stream=width,height,r_frame_rate,avg_frame_rate,nb_frames,time_base:format=format_name", "-of",
                             "default=noprint_wrappers=1", FileUrl(path_)},
                                      ChildProcess::Pipe::kFromStdout);
         const std::string text = probe->ReadAll();
@@ -114,9 +212,15 @@ private:
         width_ = std::atoi(width->second.c_str());
         height_ = std::atoi(height->second.c_str());
         if (width_ <= 0 || height_ <= 0) throw FrameIoError(path_ + ": the video stream has no usable size");
-        const auto packets = values.find("nb_read_packets");
-        if (packets != values.end() && std::isdigit(static_cast<unsigned char>(packets->second[0])))
-            frameCount_ = std::atoll(packets->second.c_str());
+        // The count the container records; 0 means unknown in some of them.
+        const auto frames = values.find("nb_frames");
+        if (frames != values.end() && IsCount(frames->second) && std::atoll(frames->second.c_str()) > 0)
+            frameCount_ = std::atoll(frames->second.c_str());
+        const auto timeBase = values.find("time_base");
+        if (timeBase != values.end())
+            std::sscanf(timeBase->second.c_str(), "%lld/%lld", &timeBaseNum_, &timeBaseDen_);
+        const auto format = values.find("format_name");
+        if (format != values.end()) formatName_ = format->second;
         for (const char* key : {"r_frame_rate", "avg_frame_rate"}) {
             const auto rate = values.find(key);
             if (rate != values.end() && UsableRate(rate->second)) {
@@ -126,6 +230,19 @@ private:
         }
     }
 
+    // Where the container records no count: every packet read (the whole file, not decoded).
+    void CountPackets() {
+        const auto probe = StartTool(path_, {"ffprobe", "-v", "error", "-select_streams", "v:0", "-count_packets",
+                                             "-show_entries", "stream=nb_read_packets", "-of", "default=noprint_wrappers=1",
+                                             FileUrl(path_)},
+                                     ChildProcess::Pipe::kFromStdout);
+        const std::string text = probe->ReadAll();
+        if (probe->Wait() != 0) return;  // Probe() read the file: the count stays unknown
+        const auto values = ParseKeyValues(text);
+        const auto packets = values.find("nb_read_packets");
+        if (packets != values.end() && IsCount(packets->second)) frameCount_ = std::atoll(packets->second.c_str());
+    }
+
     [[noreturn]] void Failed(const std::string& what) {
         decoder_->Terminate();
         const std::string tail = decoder_->ErrorTail();
@@ -133,7 +250,10 @@ private:
     }
 
     std::string path_;
-    std::unique_ptr<ChildProcess> decoder_;
+    std::string formatName_;
+    long long timeBaseNum_ = 0, timeBaseDen_ = 0;
+    std::unique_ptr<ChildProcess> decoder_;  // from the start at once, else by Skip (or Read)
+    std::unique_ptr<Frame> pending_;          // the first frame after a seek, read to check it
     bool stopped_ = false;
 };
 
@@ -204,8 +324,8 @@ private:
 
 }  // namespace
 
-std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path) {
-    return std::make_unique<VideoSource>(path);
+std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path, const SourceOptions& options) {
+    return std::make_unique<VideoSource>(path, options);
 }
 
 std::unique_ptr<FrameSink> CreateVideoSink(const std::string& path, int width, int height, const SinkOptions& options) {

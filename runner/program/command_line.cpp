@@ -23,6 +23,8 @@ const char* const kHelpText =
     "                    decimal, negative or 0x hexadecimal; strings are double-quoted, with \\\" and \\\\.\n"
     "  --size WxH        the size of raw input frames (and the size --print-config assumes).\n"
     "  --frames A-B      run input frames A to B only (inclusive, counted from 0); A- runs to the end.\n"
+    "                    A video starts at a seek point where that gives exactly frame A (else it is\n"
+    "                    decoded from the start, with a note saying why).\n"
     "  --first-frame N   the frame number the filters see for the first frame run (default: its\n"
     "                    number in the input, so 0 without --frames).\n"
     "  --rate FPS        frame rate of raw or PNG input, for a video output (default 25; 30000/1001 works).\n"

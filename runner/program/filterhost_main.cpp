@@ -48,7 +48,9 @@ struct FrameSize {
 FrameSize ChainFrameSize(const CommandLine& line) {
     int width = line.width, height = line.height;
     if (width == 0 && !line.input.empty() && line.input != "-") {
-        const auto source = OpenSource(line.input, {});
+        SourceOptions options;
+        options.needFrameCount = false;
+        const auto source = OpenSource(line.input, options);
         width = source->width();
         height = source->height();
     }
@@ -183,13 +185,17 @@ int Run(const CommandLine& given) {
     }
 
     InstallStopSignals();
-    std::unique_ptr<FrameSource> source = OpenSource(line.input, {line.width, line.height, line.rate});
-    const int width = source->width(), height = source->height();
-
     // Which input frames run: --frames A-B, cut short where --compare alone needs no more.
     long long last = line.rangeLast;  // -1: to the end
     const long long compareIndex = line.compareFile.empty() ? -1 : (line.compareFrame >= 0 ? line.compareFrame : line.rangeFirst);
     if (line.output.empty()) last = compareIndex;
+
+    // The input's frame count serves a run to its end only (progress, workers).
+    SourceOptions sourceOptions{line.width, line.height, line.rate};
+    sourceOptions.needFrameCount = last < 0;
+    sourceOptions.firstFrame = line.rangeFirst;
+    std::unique_ptr<FrameSource> source = OpenSource(line.input, sourceOptions);
+    const int width = source->width(), height = source->height();
     long long total = -1;
     if (source->frameCount() >= 0) {
         const long long end = last >= 0 ? std::min(last + 1, source->frameCount()) : source->frameCount();

@@ -35,6 +35,8 @@ public:
     /// Everything the child writes to stdout (Pipe::kFromStdout) until it ends. Throws
     /// Interrupted when SIGINT or SIGTERM comes meanwhile (POSIX).
     std::string ReadAll();
+    /// Appends what the child has written to stdout so far (waiting for some); false at its end.
+    bool ReadSome(std::string& text);
 
 private:
     int fd_ = -1;

@@ -144,8 +144,7 @@ std::string ChildProcess::ErrorTail(int lines) {
 }
 
 
-std::string ChildProcess::ReadAll() {
-    std::string text;
+bool ChildProcess::ReadSome(std::string& text) {
     char buffer[4096];
     for (;;) {
         const ssize_t got = fd_ < 0 ? 0 : read(fd_, buffer, sizeof buffer);
@@ -153,8 +152,15 @@ std::string ChildProcess::ReadAll() {
             ThrowIfStopped();  // the caller's end of the child terminates it
             continue;
         }
-        if (got <= 0) break;
+        if (got <= 0) return false;
         text.append(buffer, static_cast<size_t>(got));
+        return true;
+    }
+}
+
+std::string ChildProcess::ReadAll() {
+    std::string text;
+    while (ReadSome(text)) {
     }
     return text;
 }

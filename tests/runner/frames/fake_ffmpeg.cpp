@@ -1,9 +1,14 @@
 // A stand-in for the ffmpeg and ffprobe programs (chosen by the name it is started
 // under), so that filterhost's pipes to them can be tested where ffmpeg itself is not
-// at hand: the Windows build under wine. Its "video" files are one text line
+// at hand: the Windows build under wine. Each call appends its arguments to the file
+// named by FAKE_FFMPEG_LOG, when set. Its "video" files are one text line
 // "FAKEVIDEO W H N RATE" followed by N raw bgra frames of W x H.
-//   ffprobe ... FILE          prints width, height, r_frame_rate and nb_read_packets
-//   ffmpeg ... -i FILE ... -  writes the frames to standard output
+//   ffprobe ... FILE          prints width, height, r_frame_rate, nb_read_packets, a time
+//                             base of one frame and a container that has a seek index;
+//                             with packet=... in its arguments, one "pts=I|dts=I|flags=K_"
+//                             line per frame I instead (a key frame every 4)
+//   ffmpeg ... -i FILE ... -  writes the frames to standard output; "-ss T" first skips
+//                             those shown before T seconds
 //   ffmpeg ... -i - ... FILE  reads raw frames (size from -s, rate from -framerate) from
 //                             standard input and writes them to FILE; "-c:v fail" makes
 //                             it fail as an unknown encoder does, "-c:v stubborn" ignore
@@ -11,6 +16,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -51,17 +57,40 @@ std::FILE* OpenVideo(const std::string& path, Header& h) {
     return nullptr;
 }
 
-int Probe(const std::string& path) {
+// The rate "N/D" as numbers (D = 1 when not given).
+void Rate(const Header& h, double& num, double& den) {
+    num = 0;
+    den = 1;
+    std::sscanf(h.rate, "%lf/%lf", &num, &den);
+}
+
+int Probe(const std::vector<std::string>& args) {
     Header h;
-    if (OpenVideo(path, h) == nullptr) return 1;
-    std::printf("width=%d\nheight=%d\nr_frame_rate=%s\nnb_read_packets=%lld\n", h.width, h.height, h.rate, h.frames);
+    if (OpenVideo(FilePath(args.back()), h) == nullptr) return 1;
+    bool packets = false;
+    for (const std::string& a : args) packets = packets || a.find("packet=") != std::string::npos;
+    if (packets) {
+        for (long long i = 0; i < h.frames; ++i) std::printf("pts=%lld|dts=%lld|flags=%s\n", i, i, i % 4 == 0 ? "K_" : "__");
+        return 0;
+    }
+    double num, den;
+    Rate(h, num, den);
+    std::printf("width=%d\nheight=%d\nr_frame_rate=%s\nnb_read_packets=%lld\ntime_base=%.0f/%.0f\nformat_name=matroska,webm\n",
+                h.width, h.height, h.rate, h.frames, den, num);
     return 0;
 }
 
-int Decode(const std::string& path) {
+int Decode(const std::string& path, const std::string& seek) {
     Header h;
     std::FILE* file = OpenVideo(path, h);
     if (file == nullptr) return 1;
+    if (!seek.empty()) {
+        double num, den;
+        Rate(h, num, den);
+        long long first = 0;
+        while (first < h.frames && first * den / num < std::atof(seek.c_str())) ++first;
+        std::fseek(file, static_cast<long>(first * h.width * h.height * 4), SEEK_CUR);
+    }
     char buffer[1 << 16];
     for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
         if (std::fwrite(buffer, 1, n, stdout) != n) return 1;
@@ -114,7 +143,16 @@ int main(int argc, char** argv) {
     const std::vector<std::string> args(argv + 1, argv + argc);
     const std::string self = argv[0];
     if (args.empty()) return 1;
-    if (self.find("ffprobe") != std::string::npos) return Probe(FilePath(args.back()));
+    const bool probe = self.find("ffprobe") != std::string::npos;
+    if (const char* log = std::getenv("FAKE_FFMPEG_LOG")) {
+        if (std::FILE* file = std::fopen(log, "a")) {
+            std::fputs(probe ? "ffprobe" : "ffmpeg", file);
+            for (const std::string& a : args) std::fprintf(file, " %s", a.c_str());
+            std::fputs("\n", file);
+            std::fclose(file);
+        }
+    }
+    if (probe) return Probe(args);
     const std::string input = Option(args, "-i");
-    return input == "-" ? Encode(args) : Decode(FilePath(input));
+    return input == "-" ? Encode(args) : Decode(FilePath(input), Option(args, "-ss"));
 }

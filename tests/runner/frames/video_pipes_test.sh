@@ -13,6 +13,7 @@ cp "$FAKE_FFMPEG" "tools/ffmpeg$suffix"
 cp "$FAKE_FFMPEG" "tools/ffprobe$suffix"
 export PATH="$work/tools:$PATH"
 export WINEPATH="Z:$work/tools"  # wine's own PATH for the Windows build's searches
+export FAKE_FFMPEG_LOG=tools/calls.log  # every call's arguments
 
 # fake W H N RATE < FRAMES: a stand-in video file on stdout.
 fake() { printf 'FAKEVIDEO %d %d %d %s\n' "$@"; cat; }
@@ -25,8 +26,16 @@ check "video out: size, count and rate of the input" test "$(head -1 out.fake)" 
 check "video out: the raw run's bytes" cmp -s <(tail -n +2 out.fake) expected.bgra
 check "no temporary file left" test "$(ls)" = "$(printf '%s\n' err.txt expected.bgra in.bgra in.fake out.fake tools)"
 
+check "whole run: packets counted where the header has no count" grep -q -- '-count_packets' tools/calls.log
+
+# --frames from the middle: ffmpeg starts midway between frames 1 and 2 (at 12 fps), and a
+# run with an end needs no count.
+: > tools/calls.log
 check "video frames to raw" test "$(status -p calmora -c "Config(3, 1, 0)" --frames 2-4 in.fake part.bgra)" -eq 0
 check "video frames content" cmp -s part.bgra <(tail -c +$((2 * 4800 + 1)) expected.bgra | head -c $((3 * 4800)))
+check "video frames: a seek" grep -q -- '^ffmpeg .*-ss 0.125000 -seek_timestamp 1 -i' tools/calls.log
+check "video frames: no count" test -z "$(grep -- -count_packets tools/calls.log)"
+check "video frames: no fallback message" test -z "$(grep "no exact seek" err.txt)"
 
 # Faults: one line naming the file, exit 1, nothing left behind.
 check "failing encoder" test "$(status --encoder-args '-c:v fail' in.fake out2.fake)" -eq 1
