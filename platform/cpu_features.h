@@ -28,6 +28,17 @@ inline CpuLevel DetectCpuLevel() noexcept {
 #endif
 }
 
+/// The level's name, as FILTERS_CPU spells it.
+inline const char* CpuLevelName(CpuLevel level) noexcept {
+    switch (level) {
+        case CpuLevel::kPlain: return "plain";
+        case CpuLevel::kSse2: return "sse2";
+        case CpuLevel::kAvx2: return "avx2";
+        case CpuLevel::kAvx512: return "avx512";
+    }
+    return "?";
+}
+
 inline CpuLevel CpuLevelCap() noexcept {
     const char* text = std::getenv("FILTERS_CPU");
     if (text == nullptr) return CpuLevel::kAvx512;

@@ -22,19 +22,9 @@ namespace {
 
 using platform::CpuLevel;
 
-const char* PathName(CpuLevel level) {
-    switch (level) {
-        case CpuLevel::kPlain: return "plain";
-        case CpuLevel::kSse2: return "sse2";
-        case CpuLevel::kAvx2: return "avx2";
-        case CpuLevel::kAvx512: return "avx512";
-    }
-    return "?";
-}
-
 CpuLevel LevelNamed(const std::string& name) {
     for (CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2, CpuLevel::kAvx512})
-        if (name == PathName(level)) return level;
+        if (name == platform::CpuLevelName(level)) return level;
     return CpuLevel::kPlain;
 }
 
@@ -66,14 +56,14 @@ std::vector<FilterPath> PathsOnThisMachine() {
         calmora::DeriveParameters(settings);
         const CpuLevel level = calmora::SmoothingPathFor(calmora::WorkingParameters(settings), 1920, 1080,
                                                          platform::ActiveCpuLevel());
-        paths.push_back({std::string("Calmora ") + windows[diameter], PathName(level), CpuLevel::kAvx2});
+        paths.push_back({std::string("Calmora ") + windows[diameter], platform::CpuLevelName(level), CpuLevel::kAvx2});
     }
     const motion::FrameScaler scaler;
-    paths.push_back({"Rireda FrameScaler passes", PathName(scaler.CpuLevelInUse()), CpuLevel::kAvx2});
-    paths.push_back({"Rireda rotation renderer", PathName(motion::InteriorRunLevel(motion::RotationCpuLevel())),
+    paths.push_back({"Rireda FrameScaler passes", platform::CpuLevelName(scaler.CpuLevelInUse()), CpuLevel::kAvx2});
+    paths.push_back({"Rireda rotation renderer", platform::CpuLevelName(motion::InteriorRunLevel(motion::RotationCpuLevel())),
                      CpuLevel::kAvx2});
     paths.push_back({"Tonvista", tonvista::BestLevelKernels().name, CpuLevel::kAvx2});
-    paths.push_back({"Tetrafold renderer", PathName(tetrafold::RenderPathFor(platform::ActiveCpuLevel())),
+    paths.push_back({"Tetrafold renderer", platform::CpuLevelName(tetrafold::RenderPathFor(platform::ActiveCpuLevel())),
                      CpuLevel::kAvx2});
     return paths;
 }
@@ -83,7 +73,7 @@ TEST(CpuPaths, EveryFilterTakesItsBestPathForThisMachine) {
     const CpuLevel detected = platform::DetectCpuLevel();
     const char* cap = std::getenv("FILTERS_CPU");
     std::printf("CPUID: AVX2 %s; detected level %s; FILTERS_CPU %s\n", avx2 ? "usable" : "not usable",
-                PathName(detected), cap != nullptr ? cap : "not set");
+                platform::CpuLevelName(detected), cap != nullptr ? cap : "not set");
     const std::vector<FilterPath> paths = PathsOnThisMachine();
     for (const FilterPath& p : paths) std::printf("  %-28s %s\n", p.filter.c_str(), p.path.c_str());
 
@@ -98,7 +88,7 @@ TEST(CpuPaths, EveryFilterTakesItsBestPathForThisMachine) {
     for (const FilterPath& p : paths) {
         const CpuLevel expected = static_cast<int>(active) < static_cast<int>(p.withAvx2) ? active : p.withAvx2;
         if (static_cast<int>(active) <= static_cast<int>(CpuLevel::kAvx2))
-            EXPECT_EQ(p.path, PathName(expected)) << p.filter;
+            EXPECT_EQ(p.path, platform::CpuLevelName(expected)) << p.filter;
         else  // AVX-512 (64-bit builds only): that path, or at least the AVX2 one
             EXPECT_GE(static_cast<int>(LevelNamed(p.path)), static_cast<int>(expected)) << p.filter << ": " << p.path;
     }

@@ -39,16 +39,6 @@ SmoothingParameters Parameters(int level, int diameter, bool perChannel = false,
     return p;
 }
 
-const char* PathName(CpuLevel level) {
-    switch (level) {
-        case CpuLevel::kPlain: return "plain";
-        case CpuLevel::kSse2: return "sse2";
-        case CpuLevel::kAvx2: return "avx2";
-        case CpuLevel::kAvx512: return "avx512";
-    }
-    return "?";
-}
-
 /// The reference and every vector path this build has and this machine runs.
 std::vector<CpuLevel> Paths() {
     std::vector<CpuLevel> paths{CpuLevel::kPlain};
@@ -75,7 +65,7 @@ struct Picture {
 Picture SmoothThrough(const Picture& in, const SmoothingParameters& p, CpuLevel path) {
     Picture out(in.width, in.height, 0xDEADBEEFu);
     EXPECT_EQ(calmora::SmoothingPathFor(p, in.width, in.height, path), path)
-        << PathName(path) << " not taken at " << in.width << "x" << in.height;
+        << platform::CpuLevelName(path) << " not taken at " << in.width << "x" << in.height;
     calmora::Smooth(in.pixels.data(), in.width * 4, out.pixels.data(), in.width * 4, in.width, in.height, p, path);
     return out;
 }
@@ -136,7 +126,7 @@ TEST(CalmoraSmoothing, WorkedExamplesOnEveryPath) {
                 Picture wide(67, 3, Grey(c.neighbours, 0x11));
                 wide.At(33, 1) = Grey(100, 0x5A);
                 for (CpuLevel path : Paths())
-                    EXPECT_EQ(SmoothThrough(wide, p, path).At(33, 1), expected) << c.neighbours << " " << PathName(path);
+                    EXPECT_EQ(SmoothThrough(wide, p, path).At(33, 1), expected) << c.neighbours << " " << platform::CpuLevelName(path);
             }
 }
 
@@ -153,7 +143,7 @@ TEST(CalmoraSmoothing, FlatFrameIsUnchangedOrShowsNoNoise) {
                         for (int x = 0; x < in.width; ++x) {
                             const bool copied = diameter == 0 && (x == 0 || y == 0 || x == 44 || y == 8);
                             ASSERT_EQ(noise.At(x, y), copied ? colour : 0x00808080u)
-                                << level << " " << diameter << " " << x << "," << y << " " << PathName(path);
+                                << level << " " << diameter << " " << x << "," << y << " " << platform::CpuLevelName(path);
                         }
                 }
 }
@@ -167,7 +157,7 @@ TEST(CalmoraSmoothing, StepOfThirtyStaysUntouchedAtLevelTwo) {
         for (bool perChannel : {false, true})
             for (CpuLevel path : Paths())
                 EXPECT_EQ(SmoothThrough(in, Parameters(2, diameter, perChannel), path).pixels, in.pixels)
-                    << diameter << " " << perChannel << " " << PathName(path);
+                    << diameter << " " << perChannel << " " << platform::CpuLevelName(path);
 }
 
 TEST(CalmoraSmoothing, TwelveInOneChannelCountsOnlyJointly) {
@@ -176,9 +166,9 @@ TEST(CalmoraSmoothing, TwelveInOneChannelCountsOnlyJointly) {
     Picture in(40, 3, 0x00706464u);  // red 112, green and blue 100
     in.At(20, 1) = Grey(100);
     for (CpuLevel path : Paths()) {
-        EXPECT_EQ(SmoothThrough(in, Parameters(2, 0, true), path).At(20, 1), Grey(100)) << PathName(path);
+        EXPECT_EQ(SmoothThrough(in, Parameters(2, 0, true), path).At(20, 1), Grey(100)) << platform::CpuLevelName(path);
         // A = 8 * 12 * (32 - 36 / 4) = 2208; 2208 >> 5 = 69; 69 * 7 >> 6 = 7.
-        EXPECT_EQ(SmoothThrough(in, Parameters(2, 0, false), path).At(20, 1), 0x006B6464u) << PathName(path);
+        EXPECT_EQ(SmoothThrough(in, Parameters(2, 0, false), path).At(20, 1), 0x006B6464u) << platform::CpuLevelName(path);
     }
 }
 
@@ -191,7 +181,7 @@ TEST(CalmoraSmoothing, AccumulatorSaturates) {
         in.At(22, 3) = static_cast<uint32_t>(centreRed) << 16;
         for (CpuLevel path : Paths())
             EXPECT_EQ(SmoothThrough(in, Parameters(4, 2), path).At(22, 3), static_cast<uint32_t>(outRed) << 16)
-                << centreRed << " " << PathName(path);
+                << centreRed << " " << platform::CpuLevelName(path);
     }
 }
 
@@ -226,7 +216,7 @@ TEST(CalmoraSmoothing, WindowIsCutAtTheFrameEdges) {
                                 const bool near = std::abs(x - px) <= r && std::abs(y - py) <= r;
                                 expected = Grey(near ? 107 : 108);
                             }
-                            ASSERT_EQ(out.At(x, y), expected) << "window " << 2 * r + 1 << " " << PathName(path)
+                            ASSERT_EQ(out.At(x, y), expected) << "window " << 2 * r + 1 << " " << platform::CpuLevelName(path)
                                                               << " pixel " << px << "," << py << " at " << x << "," << y;
                         }
                 }
@@ -240,7 +230,7 @@ TEST(CalmoraSmoothing, TwoRowsAreCopiedBy3x3AndSmoothedBy5x5) {
     for (uint32_t& pixel : in.pixels) pixel = Grey(100 + static_cast<int>(random() % 9), random() % 256);
     EXPECT_EQ(calmora::SmoothingPathFor(Parameters(2, 0), 41, 2, CpuLevel::kAvx512), CpuLevel::kPlain);
     EXPECT_EQ(SmoothThrough(in, Parameters(2, 0), CpuLevel::kPlain).pixels, in.pixels);
-    for (CpuLevel path : Paths()) EXPECT_NE(SmoothThrough(in, Parameters(2, 1), path).pixels, in.pixels) << PathName(path);
+    for (CpuLevel path : Paths()) EXPECT_NE(SmoothThrough(in, Parameters(2, 1), path).pixels, in.pixels) << platform::CpuLevelName(path);
 }
 
 TEST(CalmoraSmoothing, NarrowFramesOf3x3AreCopied) {
@@ -325,7 +315,7 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
     const char* seedText = std::getenv("CALMORA_TEST_SEED");  // rerun a printed seed
     const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
     std::printf("seed %u; paths:", seed);
-    for (CpuLevel path : paths) std::printf(" %s", PathName(path));
+    for (CpuLevel path : paths) std::printf(" %s", platform::CpuLevelName(path));
     std::printf("\n");
     std::mt19937 random(seed);
     const int sizes[][2] = {{1, 1},  {2, 9},   {9, 2},   {3, 3},   {13, 5},  {32, 4},  {33, 6},  {34, 3},  {35, 4},
@@ -349,7 +339,7 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
                 if (out.bytes != expected.bytes) {
                     for (size_t i = 0; i < out.bytes.size(); ++i)
                         if (out.bytes[i] != expected.bytes[i]) {
-                            ADD_FAILURE() << PathName(path) << " " << width << "x" << height << " level t "
+                            ADD_FAILURE() << platform::CpuLevelName(path) << " " << width << "x" << height << " level t "
                                           << p.threshold << " radius " << p.radius << " perChannel "
                                           << p.perChannel << " showNoise " << p.showNoise << ": first difference at row "
                                           << i / destinationPitch << " byte " << i % destinationPitch << " (got "
@@ -378,7 +368,7 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
                                     path);
                     ++compared;
                     EXPECT_TRUE(out.bytes == expected.bytes)
-                        << PathName(path) << " level " << level << " diameter " << diameter << " flags " << flags;
+                        << platform::CpuLevelName(path) << " level " << level << " diameter " << diameter << " flags " << flags;
                 }
             }
     EXPECT_GT(compared, 0);

@@ -14,15 +14,6 @@ namespace {
 
 using platform::CpuLevel;
 
-const char* PathName(CpuLevel level) {
-    switch (level) {
-        case CpuLevel::kSse2: return "sse2";
-        case CpuLevel::kAvx2: return "avx2";
-        case CpuLevel::kAvx512: return "avx512";
-        default: return "plain";
-    }
-}
-
 /// The vector paths this build has and this machine runs.
 std::vector<CpuLevel> VectorPaths() {
     std::vector<CpuLevel> paths;
@@ -102,7 +93,7 @@ TEST(RenderPaths, MappedViewMatchesThePlainLoops) {
         RenderMapped(source.Source(), expected.Destination(), width, height, mapX.data(), mapY.data(), interpolation,
                      fill, CpuLevel::kPlain);
         for (CpuLevel path : paths) {
-            SCOPED_TRACE(PathName(path));
+            SCOPED_TRACE(platform::CpuLevelName(path));
             Frame actual(width, height, destinationPadding);
             RenderMapped(source.Source(), actual.Destination(), width, height, mapX.data(), mapY.data(),
                          interpolation, fill, path);
@@ -137,7 +128,7 @@ TEST(RenderPaths, SelectionViewMatchesThePlainLoops) {
         Frame expected(width, height, padding);
         RenderSelection(source.Source(), expected.Destination(), width, height, q, CpuLevel::kPlain);
         for (CpuLevel path : VectorPaths()) {
-            SCOPED_TRACE(PathName(path));
+            SCOPED_TRACE(platform::CpuLevelName(path));
             Frame actual(width, height, padding);
             RenderSelection(source.Source(), actual.Destination(), width, height, q, path);
             ASSERT_EQ(actual.pixels, expected.pixels);
@@ -147,7 +138,7 @@ TEST(RenderPaths, SelectionViewMatchesThePlainLoops) {
 
 TEST(RenderPaths, CapChoosesThePath) {
     EXPECT_EQ(RenderPathFor(CpuLevel::kPlain), CpuLevel::kPlain);
-    for (CpuLevel path : VectorPaths()) EXPECT_EQ(RenderPathFor(path), path) << PathName(path);
+    for (CpuLevel path : VectorPaths()) EXPECT_EQ(RenderPathFor(path), path) << platform::CpuLevelName(path);
 }
 
 }  // namespace

@@ -65,10 +65,12 @@ TEST(RawSource, AnIncompleteFrameAfterTheSkipIsReported) {
     runner::SourceOptions options;
     options.width = 2;
     options.height = 1;
-    auto source = runner::OpenRawSource(path, options);
-    source->Skip(3);
-    runner::Frame frame(2, 1);
-    EXPECT_THROW(source->Read(frame), runner::FrameIoError);
+    {
+        auto source = runner::OpenRawSource(path, options);  // closed before the file is removed (Windows)
+        source->Skip(3);
+        runner::Frame frame(2, 1);
+        EXPECT_THROW(source->Read(frame), runner::FrameIoError);
+    }
     std::filesystem::remove(path);
 }
 
