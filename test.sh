@@ -51,10 +51,12 @@ for dir in build build-asan build-win32; do
     # Wine on qemu's user emulation (kernels without 32-bit support) now and then loses a
     # process or its output. Failed Windows tests run once more; only a second failure counts.
     echo "== running the $bad failed Windows test(s) once more (wine on qemu emulation)" >&2
-    # A crashed wine process can leave wine's desktop unable to make windows until its
-    # server starts again: the second run gets a fresh one.
+    # A crashed wine process (its desktop, under qemu) can leave wine unable to make windows
+    # until its server and the X display start again: the second run gets fresh ones.
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true
+    stop_virtual_display
+    start_virtual_display
     wineserver -p >/dev/null 2>&1 &
     status=0
     ctest --test-dir "$dir" --output-on-failure --rerun-failed 2>&1 | tee "$log" || status=1
