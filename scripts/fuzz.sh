@@ -32,7 +32,7 @@ fi
 export ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1
 export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
 total=0 found=0
-printf '%-26s %12s %10s %8s\n' target executions per-second findings
+printf '%-26s %12s %10s %8s %6s\n' target executions per-second findings slow
 for target in "${targets[@]}"; do
   corpus=$work/corpus/$target findings=$work/findings/$target
   mkdir -p "$corpus" "$findings"
@@ -42,9 +42,12 @@ for target in "${targets[@]}"; do
     -artifact_prefix="$findings/" "$corpus" "tests/fuzz/corpus/$target" >"$log" 2>&1 || status=$?
   runs=$(sed -nE 's/^stat::number_of_executed_units: *([0-9]+).*/\1/p' "$log" | tail -1)
   rate=$(sed -nE 's/^stat::average_exec_per_sec: *([0-9]+).*/\1/p' "$log" | tail -1)
-  n=$(find "$findings" -type f | wc -l)
+  # Crashes, leaks, timeouts and memory limits are findings; a unit slower than 10 s is listed
+  # apart (on a loaded machine it may only show the load).
+  n=$(find "$findings" -type f ! -name 'slow-unit-*' | wc -l)
+  slow=$(find "$findings" -type f -name 'slow-unit-*' | wc -l)
   if [ "$status" -ne 0 ] && [ "$n" -eq 0 ]; then n=1; fi  # stopped without leaving a reproducer
-  printf '%-26s %12s %10s %8s\n' "$target" "${runs:-0}" "${rate:-0}" "$n"
+  printf '%-26s %12s %10s %8s %6s\n' "$target" "${runs:-0}" "${rate:-0}" "$n" "$slow"
   total=$((total + ${runs:-0}))
   found=$((found + n))
   if [ "$n" -gt 0 ]; then grep -m3 -E 'ERROR|FINDING|runtime error' "$log" | sed 's/^/    /' >&2 || true; fi

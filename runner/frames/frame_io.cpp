@@ -58,18 +58,27 @@ bool DeclaredPngSize(const std::vector<unsigned char>& bytes, uint32_t& width, u
     return true;
 }
 
-// The bytes without their empty IDAT chunks, which hold no picture data: stb copies an empty
-// first one to a null pointer (undefined, found by fuzzing). Malformed bytes are kept as they
-// are from where they stop making sense, for the decoder to refuse.
-std::vector<unsigned char> WithoutEmptyDataChunks(const std::vector<unsigned char>& bytes) {
-    std::vector<unsigned char> kept(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 8));
-    size_t at = kept.size();
+// The chunks of a PNG up to its end chunk, checked and cleaned before the decoder sees them:
+// - a chunk that claims more bytes than the file has is refused (the decoder would reserve
+//   them first: a 130-byte file claiming 1 GiB made it ask for 2 GiB, found by fuzzing);
+// - empty IDAT chunks, which hold no picture data, are dropped (the decoder copied an empty
+//   first one to a null pointer, also found by fuzzing).
+// Bytes that do not start as a PNG are left for the decoder to refuse.
+std::vector<unsigned char> CheckedChunks(const std::vector<unsigned char>& bytes, const std::string& path) {
+    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return bytes;
+    std::vector<unsigned char> kept(bytes.begin(), bytes.begin() + 8);
+    size_t at = 8;
     while (bytes.size() - at >= 12) {
         const unsigned char* chunk = bytes.data() + at;
         const uint32_t length = (uint32_t{chunk[0]} << 24) | (uint32_t{chunk[1]} << 16) | (uint32_t{chunk[2]} << 8) | chunk[3];
-        if (length > bytes.size() - at - 12) break;
-        if (length != 0 || std::memcmp(chunk + 4, "IDAT", 4) != 0) kept.insert(kept.end(), chunk, chunk + 12 + length);
+        if (length > bytes.size() - at - 12)
+            throw FrameIoError(path + ": not a readable PNG file (a chunk of " + std::to_string(length) +
+                               " bytes runs past the end of the file)");
+        const bool emptyData = length == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0;
+        if (!emptyData) kept.insert(kept.end(), chunk, chunk + 12 + length);
         at += 12 + length;
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;  // what follows is not read
     }
     kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
     return kept;
@@ -98,12 +107,12 @@ Frame FrameFromSamples(const Sample* p, int width, int height, bool hasAlpha) {
 Frame ReadPng(const std::string& path) { return DecodePng(ReadWholeFile(path), path); }
 
 Frame DecodePng(const std::vector<unsigned char>& file, const std::string& path, uint64_t maxPixels) {
-    const std::vector<unsigned char> bytes = WithoutEmptyDataChunks(file);
     uint32_t declaredWidth = 0, declaredHeight = 0;
-    if (DeclaredPngSize(bytes, declaredWidth, declaredHeight) && uint64_t{declaredWidth} * declaredHeight > maxPixels)
+    if (DeclaredPngSize(file, declaredWidth, declaredHeight) && uint64_t{declaredWidth} * declaredHeight > maxPixels)
         throw FrameIoError(path + ": the picture is " + std::to_string(declaredWidth) + " x " +
                            std::to_string(declaredHeight) + " pixels, larger than filterhost reads (at most " +
                            std::to_string(maxPixels) + " pixels)");
+    const std::vector<unsigned char> bytes = CheckedChunks(file, path);
     // stb takes an int length; a file beyond that is not a picture filterhost reads anyway.
     const int length = bytes.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;

@@ -142,4 +142,21 @@ TEST(DecodePng, AnEmptyDataChunkChangesNothing) {
     EXPECT_EQ(decoded.TopDown(), picture.TopDown());
 }
 
+TEST(DecodePng, AChunkLongerThanTheFileIsRefusedBeforeDecoding) {
+    // Found by fuzzing: a data chunk claiming 1 GiB in a file of a few dozen bytes made the
+    // decoder reserve 2 GiB before finding the data missing.
+    const std::vector<unsigned char> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n',
+                                              0, 0, 0, 13, 'I', 'H', 'D', 'R', 0, 0, 0, 7, 0, 0, 0, 5, 16, 0, 0, 0, 0,
+                                              0xFC, 0x61, 0x75, 0x47,
+                                              0x40, 0, 0, 0x32, 'I', 'D', 'A', 'T', 0x78, 0x9C, 0x63, 0x60,
+                                              0, 0, 0, 0, 'I', 'E', 'N', 'D', 0xAE, 0x42, 0x60, 0x82};
+    try {
+        runner::DecodePng(bytes, "claims.png");
+        ADD_FAILURE() << "decoded";
+    } catch (const runner::FrameIoError& e) {
+        EXPECT_EQ(std::string(e.what()),
+                  "claims.png: not a readable PNG file (a chunk of 1073741874 bytes runs past the end of the file)");
+    }
+}
+
 }  // namespace
