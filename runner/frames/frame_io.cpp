@@ -61,8 +61,8 @@ bool DeclaredPngSize(const std::vector<unsigned char>& bytes, uint32_t& width, u
 // The chunks of a PNG up to its end chunk, checked and cleaned before the decoder sees them:
 // - a chunk that claims more bytes than the file has is refused (the decoder would reserve
 //   them first: a 130-byte file claiming 1 GiB made it ask for 2 GiB, found by fuzzing);
-// - empty IDAT chunks, which hold no picture data, are dropped (the decoder copied an empty
-//   first one to a null pointer, also found by fuzzing).
+// - empty IDAT chunks, which hold no picture data, are dropped, and a file cut inside a chunk
+//   is refused (the decoder copied an empty first one to a null pointer, also found by fuzzing).
 // Bytes that do not start as a PNG are left for the decoder to refuse.
 std::vector<unsigned char> CheckedChunks(const std::vector<unsigned char>& bytes, const std::string& path) {
     static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
@@ -78,8 +78,15 @@ std::vector<unsigned char> CheckedChunks(const std::vector<unsigned char>& bytes
         const bool emptyData = length == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0;
         if (!emptyData) kept.insert(kept.end(), chunk, chunk + 12 + length);
         at += 12 + length;
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0) break;  // what follows is not read
+        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
+            // What follows the end chunk is not read.
+            kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
+            return kept;
+        }
     }
+    // Fewer bytes than a chunk's frame left: the file was cut inside a chunk (the decoder
+    // would read a header without its data, an empty data chunk included).
+    if (at < bytes.size()) throw FrameIoError(path + ": not a readable PNG file (it ends inside a chunk)");
     kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
     return kept;
 }

@@ -140,6 +140,10 @@ TEST(DecodePng, AnEmptyDataChunkChangesNothing) {
     ASSERT_EQ(decoded.width(), 5);
     ASSERT_EQ(decoded.height(), 3);
     EXPECT_EQ(decoded.TopDown(), picture.TopDown());
+
+    // The same file cut inside that empty chunk (after its length and type, before its CRC).
+    bytes.resize(afterHeader + 9);
+    EXPECT_THROW(runner::DecodePng(bytes, "cut.png"), runner::FrameIoError);
 }
 
 TEST(DecodePng, AChunkLongerThanTheFileIsRefusedBeforeDecoding) {
