@@ -44,51 +44,61 @@ std::vector<unsigned char> ReadWholeFile(const std::string& path) {
     return bytes;
 }
 
+const unsigned char kPngSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+
+bool StartsAsPng(const std::vector<unsigned char>& bytes) {
+    return bytes.size() >= 8 && std::memcmp(bytes.data(), kPngSignature, 8) == 0;
+}
+
+uint32_t BigEndian32(const unsigned char* p) {
+    return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
+}
+
 // The size a PNG's header declares, looked at before the decoder, so that a picture too large
 // to decode is named as such. False when the bytes do not start as a PNG.
 bool DeclaredPngSize(const std::vector<unsigned char>& bytes, uint32_t& width, uint32_t& height) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 24 || std::memcmp(bytes.data(), kSignature, 8) != 0 || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0)
-        return false;
-    auto bigEndian = [](const unsigned char* p) {
-        return (uint32_t{p[0]} << 24) | (uint32_t{p[1]} << 16) | (uint32_t{p[2]} << 8) | p[3];
-    };
-    width = bigEndian(bytes.data() + 16);
-    height = bigEndian(bytes.data() + 20);
+    if (bytes.size() < 24 || !StartsAsPng(bytes) || std::memcmp(bytes.data() + 12, "IHDR", 4) != 0) return false;
+    width = BigEndian32(bytes.data() + 16);
+    height = BigEndian32(bytes.data() + 20);
     return true;
 }
 
-// The chunks of a PNG up to its end chunk, checked and cleaned before the decoder sees them:
+// The chunks of a PNG up to its end chunk, checked before the decoder sees them:
 // - a chunk that claims more bytes than the file has is refused (the decoder would reserve
 //   them first: a 130-byte file claiming 1 GiB made it ask for 2 GiB, found by fuzzing);
-// - empty IDAT chunks, which hold no picture data, are dropped, and a file cut inside a chunk
-//   is refused (the decoder copied an empty first one to a null pointer, also found by fuzzing).
+// - a file cut inside a chunk is refused, and empty IDAT chunks, which hold no picture data,
+//   are dropped (the decoder copied an empty first one to a null pointer, also found by fuzzing).
+// Returns the bytes for the decoder: `bytes` itself, or `cleaned` when a chunk was dropped.
 // Bytes that do not start as a PNG are left for the decoder to refuse.
-std::vector<unsigned char> CheckedChunks(const std::vector<unsigned char>& bytes, const std::string& path) {
-    static const unsigned char kSignature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
-    if (bytes.size() < 8 || std::memcmp(bytes.data(), kSignature, 8) != 0) return bytes;
-    std::vector<unsigned char> kept(bytes.begin(), bytes.begin() + 8);
+const std::vector<unsigned char>& CheckedChunks(const std::vector<unsigned char>& bytes, const std::string& path,
+                                                std::vector<unsigned char>& cleaned) {
+    if (!StartsAsPng(bytes)) return bytes;
+    std::vector<size_t> emptyData;  // where the empty IDAT chunks start
     size_t at = 8;
-    while (bytes.size() - at >= 12) {
+    bool ended = false;
+    while (!ended && bytes.size() - at >= 12) {
         const unsigned char* chunk = bytes.data() + at;
-        const uint32_t length = (uint32_t{chunk[0]} << 24) | (uint32_t{chunk[1]} << 16) | (uint32_t{chunk[2]} << 8) | chunk[3];
+        const uint32_t length = BigEndian32(chunk);
         if (length > bytes.size() - at - 12)
             throw FrameIoError(path + ": not a readable PNG file (a chunk of " + std::to_string(length) +
                                " bytes runs past the end of the file)");
-        const bool emptyData = length == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0;
-        if (!emptyData) kept.insert(kept.end(), chunk, chunk + 12 + length);
+        if (length == 0 && std::memcmp(chunk + 4, "IDAT", 4) == 0) emptyData.push_back(at);
+        ended = std::memcmp(chunk + 4, "IEND", 4) == 0;  // what follows the end chunk is not read
         at += 12 + length;
-        if (std::memcmp(chunk + 4, "IEND", 4) == 0) {
-            // What follows the end chunk is not read.
-            kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
-            return kept;
-        }
     }
     // Fewer bytes than a chunk's frame left: the file was cut inside a chunk (the decoder
     // would read a header without its data, an empty data chunk included).
-    if (at < bytes.size()) throw FrameIoError(path + ": not a readable PNG file (it ends inside a chunk)");
-    kept.insert(kept.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at), bytes.end());
-    return kept;
+    if (!ended && at < bytes.size()) throw FrameIoError(path + ": not a readable PNG file (it ends inside a chunk)");
+    if (emptyData.empty()) return bytes;
+    cleaned.clear();
+    size_t from = 0;
+    for (const size_t skip : emptyData) {
+        cleaned.insert(cleaned.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from),
+                       bytes.begin() + static_cast<std::ptrdiff_t>(skip));
+        from = skip + 12;
+    }
+    cleaned.insert(cleaned.end(), bytes.begin() + static_cast<std::ptrdiff_t>(from), bytes.end());
+    return cleaned;
 }
 
 // 16 bits to 8, rounded to nearest: v * 255 / 65535.
@@ -119,7 +129,8 @@ Frame DecodePng(const std::vector<unsigned char>& file, const std::string& path,
         throw FrameIoError(path + ": the picture is " + std::to_string(declaredWidth) + " x " +
                            std::to_string(declaredHeight) + " pixels, larger than filterhost reads (at most " +
                            std::to_string(maxPixels) + " pixels)");
-    const std::vector<unsigned char> bytes = CheckedChunks(file, path);
+    std::vector<unsigned char> cleaned;
+    const std::vector<unsigned char>& bytes = CheckedChunks(file, path, cleaned);
     // stb takes an int length; a file beyond that is not a picture filterhost reads anyway.
     const int length = bytes.size() > static_cast<size_t>(INT_MAX) ? INT_MAX : static_cast<int>(bytes.size());
     int width = 0, height = 0, channels = 0;
