@@ -50,6 +50,7 @@ cat > fake-ssh <<'SH'
 while [[ $1 == -* ]]; do case $1 in -o|-p|-l|-S) shift 2 ;; *) shift ;; esac; done
 echo "$1" >> "$(dirname "$0")/hosts.log"; shift
 [ "${1-}" = -- ] && shift
+export SHELL=/bin/bash  # sshd sets the login shell; GNU parallel runs the job with it
 exec bash -c "$*"
 SH
 chmod +x fake-ssh
