@@ -18,7 +18,7 @@ int64_t PixelBudget(uint64_t pixelCount, int32_t share) {
     return static_cast<int64_t>(budget);
 }
 
-LanePoints FindPoints(const uint32_t counts[256], int64_t darkCount, int64_t brightCount) {
+LanePoints PointsOfLane(const uint32_t counts[256], int64_t darkCount, int64_t brightCount) {
     LanePoints points{0, 255};
     int64_t sum = 0;
     while (sum <= darkCount && points.darkPoint < 256) sum += counts[points.darkPoint++];
@@ -49,14 +49,22 @@ void CountLanes_C(const PixelRows& frame, LaneCounts counts) {
     }
 }
 
-bool BuildLevelTables(const LaneCounts counts, uint64_t pixelCount, const LevelSettings& settings,
-                      LaneTables tables, LanePoints pointsOut[kLanes]) {
-    const int64_t darkCount = PixelBudget(pixelCount, settings.dark);
-    const int64_t brightCount = PixelBudget(pixelCount, settings.bright);
-    LanePoints points[kLanes];
-    for (int lane = 0; lane < kLanes; ++lane) points[lane] = FindPoints(counts[lane], darkCount, brightCount);
-    if (pointsOut) std::copy(points, points + kLanes, pointsOut);
+PointBudgets PointBudgetsFor(uint64_t pixelCount, const LevelSettings& settings) {
+    return {PixelBudget(pixelCount, settings.dark), PixelBudget(pixelCount, settings.bright)};
+}
 
+void PointsFromCounts(const LaneCounts counts, const PointBudgets& budgets, LanePoints points[kLanes]) {
+    for (int lane = 0; lane < kLanes; ++lane) points[lane] = PointsOfLane(counts[lane], budgets.dark, budgets.bright);
+}
+
+void FindPoints_C(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]) {
+    LaneCounts counts;
+    CountLanes_C(frame, counts);
+    PointsFromCounts(counts, budgets, points);
+}
+
+bool TablesFromPoints(const LanePoints points[kLanes], const LevelSettings& settings, LaneTables tables,
+                      LaneRamp ramps[kLanes]) {
     for (int lane = 0; lane < kTopLane; ++lane)
         if (points[lane].brightPoint < points[lane].darkPoint) return false;
 
@@ -65,6 +73,7 @@ bool BuildLevelTables(const LaneCounts counts, uint64_t pixelCount, const LevelS
     for (int lane = 0; lane < kLanes; ++lane) {
         if (lane == kTopLane && points[lane].brightPoint < points[lane].darkPoint) {
             for (int v = 0; v < 256; ++v) tables[lane][v] = static_cast<uint8_t>(v);
+            if (ramps) ramps[lane] = {0, 0};
             continue;
         }
         const int64_t brightPoint = static_cast<int64_t>(points[lane].brightPoint) - settings.white;
@@ -74,8 +83,17 @@ bool BuildLevelTables(const LaneCounts counts, uint64_t pixelCount, const LevelS
         range -= colourOffset[lane];
         if (range < 1) range = 1;
         FillTable(darkPoint, static_cast<double>(range), tables[lane]);
+        if (ramps) ramps[lane] = {darkPoint, range};
     }
     return true;
+}
+
+bool BuildLevelTables(const LaneCounts counts, uint64_t pixelCount, const LevelSettings& settings,
+                      LaneTables tables, LanePoints pointsOut[kLanes]) {
+    LanePoints points[kLanes];
+    PointsFromCounts(counts, PointBudgetsFor(pixelCount, settings), points);
+    if (pointsOut) std::copy(points, points + kLanes, pointsOut);
+    return TablesFromPoints(points, settings, tables);
 }
 
 void MapRow_C(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables) {
@@ -94,19 +112,19 @@ void MapFrame_C(const PixelRows& source, uint8_t* destination, ptrdiff_t destina
 
 namespace {
 
-constexpr LevelKernels kPlainKernels{"plain", CountLanes_C, MapFrame_C};
+constexpr LevelKernels kPlainKernels{"plain", CountLanes_C, FindPoints_C, MapFrame_C, nullptr};
 #if defined(FILTERS_HAVE_SSE2)
 #if defined(__x86_64__)
-constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, MapFrame_SSE2};
+constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, FindPoints_SSE2, MapFrame_SSE2, nullptr};
 #else
-constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, MapFrame_C};
+constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, FindPoints_SSE2, MapFrame_C, nullptr};
 #endif
 #endif
 #if defined(FILTERS_HAVE_AVX2)
-constexpr LevelKernels kAvx2Kernels{"avx2", CountLanes_SSE2, MapFrame_AVX2};
+constexpr LevelKernels kAvx2Kernels{"avx2", CountLanes_SSE2, FindPoints_AVX2, MapFrame_AVX2, MapRamps_AVX2};
 #endif
 #if defined(FILTERS_HAVE_AVX512)
-constexpr LevelKernels kAvx512Kernels{"avx512", CountLanes_AVX512, MapFrame_AVX512VBMI};
+constexpr LevelKernels kAvx512Kernels{"avx512", CountLanes_AVX512, FindPoints_AVX512, MapFrame_AVX512VBMI, nullptr};
 #endif
 
 }  // namespace
@@ -137,11 +155,15 @@ void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t dest
                    const LevelSettings& settings, const LevelKernels* kernels) {
     if (source.width <= 0 || source.height <= 0) return;
     const LevelKernels& use = kernels != nullptr ? *kernels : BestLevelKernels();
-    LaneCounts counts;
-    use.count(source, counts);
-    LaneTables tables;
     const uint64_t pixelCount = static_cast<uint64_t>(source.width) * static_cast<uint64_t>(source.height);
-    if (BuildLevelTables(counts, pixelCount, settings, tables)) return use.map(source, destination, destinationPitch, tables);
+    LanePoints points[kLanes];
+    use.points(source, PointBudgetsFor(pixelCount, settings), points);
+    LaneTables tables;
+    LaneRamp ramps[kLanes];
+    if (TablesFromPoints(points, settings, tables, ramps)) {
+        if (use.mapRamps != nullptr && use.mapRamps(source, destination, destinationPitch, tables, ramps)) return;
+        return use.map(source, destination, destinationPitch, tables);
+    }
     for (int y = 0; y < source.height; ++y) {
         const uint8_t* in = source.data + static_cast<ptrdiff_t>(y) * source.pitch;
         uint8_t* out = destination + static_cast<ptrdiff_t>(y) * destinationPitch;

@@ -47,9 +47,46 @@ struct LanePoints {
     int32_t darkPoint, brightPoint;
 };
 
-/// From the counts and the settings, fills the four lookup tables. Returns false when
-/// a colour lane is degenerate and the frame is to be copied unchanged. A degenerate
-/// top lane gets the identity table instead, since ordinary video has a constant top byte.
+/// How many pixels the dark and the bright points may leave below and above them
+/// (pixels x share / 1000, truncated; saturated to the 32-bit range).
+struct PointBudgets {
+    int64_t dark, bright;
+};
+PointBudgets PointBudgetsFor(uint64_t pixelCount, const LevelSettings& settings);
+
+/// Each lane's points from its counts: the value where the pixels at or below it first
+/// exceed the dark budget (plus one), and likewise from the top for the bright budget.
+void PointsFromCounts(const LaneCounts counts, const PointBudgets& budgets, LanePoints points[kLanes]);
+
+/// Finds every lane's points in a frame. _C counts every value with the plain code; the
+/// others find the same points without counting every value where they can (see
+/// tonvista/threshold_windows.h).
+using PointsFunction = void (*)(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]);
+void FindPoints_C(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]);
+#if defined(FILTERS_HAVE_SSE2)
+void FindPoints_SSE2(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]);
+#endif
+#if defined(FILTERS_HAVE_AVX2)
+void FindPoints_AVX2(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]);
+#endif
+#if defined(FILTERS_HAVE_AVX512)
+void FindPoints_AVX512(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]);
+#endif
+
+/// A lane's table as the formula that fills it: entry v is (v - dark) * 255 / range + 0.5,
+/// limited to 0..255 and truncated; range 0 stands for the identity.
+struct LaneRamp {
+    int64_t dark, range;
+};
+
+/// From the points and the settings, fills the four lookup tables (and, when asked, their
+/// ramps). Returns false when a colour lane is degenerate and the frame is to be copied
+/// unchanged. A degenerate top lane gets the identity table instead, since ordinary video
+/// has a constant top byte.
+bool TablesFromPoints(const LanePoints points[kLanes], const LevelSettings& settings, LaneTables tables,
+                      LaneRamp ramps[kLanes] = nullptr);
+
+/// Budgets, points and tables from whole-frame counts in one call.
 bool BuildLevelTables(const LaneCounts counts, uint64_t pixelCount, const LevelSettings& settings,
                       LaneTables tables, LanePoints points[kLanes] = nullptr);
 
@@ -83,13 +120,26 @@ void MapFrame_AVX512VBMI(const PixelRows& source, uint8_t* destination, ptrdiff_
                          const LaneTables tables);
 #endif
 
-using CountFunction = void (*)(const PixelRows& frame, LaneCounts counts);
+#if defined(FILTERS_HAVE_AVX2)
+/// Computes each lane's ramp in single precision instead of looking its table up. Returns
+/// false, having written nothing, when that arithmetic would differ from the tables in any
+/// entry (ramps far outside ordinary settings); the caller then maps through the tables.
+bool MapRamps_AVX2(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
+                   const LaneTables tables, const LaneRamp ramps[kLanes]);
+#endif
 
-/// One consistent set of kernels for a frame.
+using CountFunction = void (*)(const PixelRows& frame, LaneCounts counts);
+using MapRampsFunction = bool (*)(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
+                                  const LaneTables tables, const LaneRamp ramps[kLanes]);
+
+/// One consistent set of kernels for a frame. `mapRamps` may be null; `count` serves
+/// benchmarks and tests.
 struct LevelKernels {
     const char* name;
     CountFunction count;
+    PointsFunction points;
     MapFrameFunction map;
+    MapRampsFunction mapRamps;
 };
 
 /// The fastest kernels at or below `level` that this machine runs ("plain" at kPlain).

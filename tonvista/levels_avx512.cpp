@@ -6,8 +6,10 @@
 #endif
 #include <immintrin.h>
 
+#include "tonvista/count_above.h"
 #include "tonvista/levels.h"
 #include "tonvista/pair_count.h"
+#include "tonvista/threshold_windows.h"
 
 namespace tonvista {
 namespace {
@@ -79,7 +81,37 @@ bool IsIdentity(const uint8_t table[256]) {
     return true;
 }
 
+// Sixteen pixels per vector: an unsigned compare into a mask, counted by a masked subtraction.
+struct Avx512Lanes {
+    using Vector = __m512i;
+    static constexpr int kPixels = 16;
+    static Vector Zero() { return _mm512_setzero_si512(); }
+    static Vector Threshold(uint32_t set) { return _mm512_set1_epi32(static_cast<int>(set)); }
+    static Vector Load(const uint32_t* p) { return _mm512_loadu_si512(p); }
+    static Vector CountAbove(Vector counter, Vector v, Vector threshold) {
+        return _mm512_mask_sub_epi8(counter, _mm512_cmpgt_epu8_mask(v, threshold), counter, _mm512_set1_epi8(-1));
+    }
+    static void Widen(Vector c, Vector sums[kLanes]) {
+        const __m512i byteMask = _mm512_set1_epi32(0xFF);
+        sums[0] = _mm512_add_epi32(sums[0], _mm512_and_si512(c, byteMask));
+        sums[1] = _mm512_add_epi32(sums[1], _mm512_and_si512(_mm512_srli_epi32(c, 8), byteMask));
+        sums[2] = _mm512_add_epi32(sums[2], _mm512_and_si512(_mm512_srli_epi32(c, 16), byteMask));
+        sums[3] = _mm512_add_epi32(sums[3], _mm512_srli_epi32(c, 24));
+    }
+    static uint64_t AddUp(Vector sum) {
+        alignas(64) uint32_t parts[16];
+        _mm512_store_si512(parts, sum);
+        uint64_t total = 0;
+        for (uint32_t part : parts) total += part;
+        return total;
+    }
+};
+
 }  // namespace
+
+void FindPoints_AVX512(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]) {
+    FindPointsByWindows(frame, budgets, points, CountAboveThresholds<Avx512Lanes>, CountLanes_AVX512);
+}
 
 void MapRow_AVX512VBMI(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables) {
     __m512i table[kLanes][4];

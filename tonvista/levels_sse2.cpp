@@ -1,12 +1,14 @@
-// The faster kernels of the SSE2 level (both builds): counting by lanes or by byte pairs
-// with the top lane counted once per row where it is constant, and on 64-bit builds a
-// mapping through byte-pair tables built with SSE2.
+// The faster kernels of the SSE2 level (both builds): the points by threshold windows,
+// counting by lanes or by byte pairs with the top lane counted once per row where it is
+// constant, and on 64-bit builds a mapping through byte-pair tables built with SSE2.
 #include <emmintrin.h>
 
 #include <cstring>
 
+#include "tonvista/count_above.h"
 #include "tonvista/levels.h"
 #include "tonvista/pair_count.h"
+#include "tonvista/threshold_windows.h"
 
 namespace tonvista {
 namespace {
@@ -45,7 +47,38 @@ void CountEachLane(const PixelRows& frame, LaneCounts counts) {
     std::memcpy(counts[kTopLane], top, sizeof(top));
 }
 
+// Four pixels per vector; bytes and thresholds offset by 128 for a signed compare.
+struct Sse2Lanes {
+    using Vector = __m128i;
+    static constexpr int kPixels = 4;
+    static Vector Zero() { return _mm_setzero_si128(); }
+    static Vector Offset() { return _mm_set1_epi8(static_cast<char>(0x80)); }
+    static Vector Threshold(uint32_t set) { return _mm_xor_si128(_mm_set1_epi32(static_cast<int>(set)), Offset()); }
+    static Vector Load(const uint32_t* p) {
+        return _mm_xor_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p)), Offset());
+    }
+    static Vector CountAbove(Vector counter, Vector v, Vector threshold) {
+        return _mm_sub_epi8(counter, _mm_cmpgt_epi8(v, threshold));
+    }
+    static void Widen(Vector c, Vector sums[kLanes]) {
+        const __m128i byteMask = _mm_set1_epi32(0xFF);
+        sums[0] = _mm_add_epi32(sums[0], _mm_and_si128(c, byteMask));
+        sums[1] = _mm_add_epi32(sums[1], _mm_and_si128(_mm_srli_epi32(c, 8), byteMask));
+        sums[2] = _mm_add_epi32(sums[2], _mm_and_si128(_mm_srli_epi32(c, 16), byteMask));
+        sums[3] = _mm_add_epi32(sums[3], _mm_srli_epi32(c, 24));
+    }
+    static uint64_t AddUp(Vector sum) {
+        alignas(16) uint32_t parts[4];
+        _mm_store_si128(reinterpret_cast<__m128i*>(parts), sum);
+        return uint64_t{parts[0]} + parts[1] + parts[2] + parts[3];
+    }
+};
+
 }  // namespace
+
+void FindPoints_SSE2(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]) {
+    FindPointsByWindows(frame, budgets, points, CountAboveThresholds<Sse2Lanes>, CountLanes_SSE2);
+}
 
 void CountLanes_SSE2(const PixelRows& frame, LaneCounts counts) {
 #if defined(__x86_64__)

@@ -1,7 +1,6 @@
-// Tonvista's Run at 1920x1080 for each kernel set, its counting pass alone, and a memcpy
+// Tonvista's Run at 1920x1080 for each kernel set, its analysis (the points) alone, and a memcpy
 // of the same frame into the same destination (both warm), for a ratio that holds on a
-// noisy machine. Two frames: a smooth picture with light noise, and full noise (the pair
-// tables then miss the first-level cache).
+// noisy machine. Two frames: a smooth picture with light noise, and full noise.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -16,6 +15,7 @@
 namespace {
 
 constexpr int kWidth = 1920, kHeight = 1080;
+constexpr tonvista::LevelSettings kSettings{20, 20, 50, 0, 0, 0, 0, 0};
 
 enum Picture { kSmooth = 0, kNoise = 1 };
 
@@ -66,20 +66,21 @@ void Run(benchmark::State& state, platform::CpuLevel level) {
     const tonvista::PixelRows rows = Rows(static_cast<int>(state.range(0)));
     for (auto _ : state) {
         tonvista::CorrectLevels(rows, reinterpret_cast<uint8_t*>(Destination().data()), kWidth * 4,
-                                {20, 20, 50, 0, 0, 0, 0, 0}, &kernels);
+                                kSettings, &kernels);
         benchmark::ClobberMemory();
     }
     Report(state);
 }
 
-void Count(benchmark::State& state, platform::CpuLevel level) {
+void Points(benchmark::State& state, platform::CpuLevel level) {
     const tonvista::LevelKernels& kernels = tonvista::LevelKernelsFor(level);
     state.SetLabel(kernels.name);
     const tonvista::PixelRows rows = Rows(static_cast<int>(state.range(0)));
-    tonvista::LaneCounts counts;
+    const tonvista::PointBudgets budgets = tonvista::PointBudgetsFor(kWidth * kHeight, kSettings);
+    tonvista::LanePoints points[tonvista::kLanes];
     for (auto _ : state) {
-        kernels.count(rows, counts);
-        benchmark::DoNotOptimize(counts);
+        kernels.points(rows, budgets, points);
+        benchmark::DoNotOptimize(points);
     }
     Report(state);
 }
@@ -101,7 +102,7 @@ int main(int argc, char** argv) {
                                                                   {"avx2", platform::CpuLevel::kAvx2},
                                                                   {"avx512", platform::CpuLevel::kAvx512}};
     for (const auto& [name, level] : levels)
-        Register(benchmark::RegisterBenchmark((std::string("Count/") + name).c_str(), Count, level));
+        Register(benchmark::RegisterBenchmark((std::string("Points/") + name).c_str(), Points, level));
     for (const auto& [name, level] : levels)
         Register(benchmark::RegisterBenchmark((std::string("Run/") + name).c_str(), Run, level));
     benchmark::RunSpecifiedBenchmarks();
