@@ -14,30 +14,29 @@ namespace {
 
 // `Lanes` supplies the vector type and its operations: kPixels per vector, Zero, Threshold
 // (a set as a vector), Load, CountAbove (one set's compare into its counter), Widen (a
-// counter into four lane sums) and AddUp (a sum's parts into a total).
-template <class Lanes>
-void CountAboveThresholds(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above) {
+// counter into four lane sums) and AddUp (a sum's parts into a total). One pass counts the
+// sets from kFirst on, kSets of them, adding to `above`.
+template <class Lanes, int kFirst, int kSets>
+void CountAboveSets(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above) {
     using Vector = typename Lanes::Vector;
-    Vector threshold[kThresholdSets], counter[kThresholdSets], sums[kThresholdSets][kLanes];
-    for (int k = 0; k < kThresholdSets; ++k) {
-        threshold[k] = Lanes::Threshold(windows.sets[k]);
+    Vector threshold[kSets], counter[kSets], sums[kSets][kLanes];
+    for (int k = 0; k < kSets; ++k) {
+        threshold[k] = Lanes::Threshold(windows.sets[kFirst + k]);
         counter[k] = Lanes::Zero();
         for (Vector& sum : sums[k]) sum = Lanes::Zero();
     }
-    for (auto& set : above)
-        for (uint64_t& total : set) total = 0;
     int room = 255;          // vectors the byte counters can still take
     uint32_t widenings = 0;  // since the sums were last added up (each adds at most 255 per part)
     auto addUp = [&] {
-        for (int k = 0; k < kThresholdSets; ++k)
+        for (int k = 0; k < kSets; ++k)
             for (int lane = 0; lane < kLanes; ++lane) {
-                above[k][lane] += Lanes::AddUp(sums[k][lane]);
+                above[kFirst + k][lane] += Lanes::AddUp(sums[k][lane]);
                 sums[k][lane] = Lanes::Zero();
             }
         widenings = 0;
     };
     auto widen = [&] {
-        for (int k = 0; k < kThresholdSets; ++k) {
+        for (int k = 0; k < kSets; ++k) {
             Lanes::Widen(counter[k], sums[k]);
             counter[k] = Lanes::Zero();
         }
@@ -52,18 +51,32 @@ void CountAboveThresholds(const PixelRows& frame, const ThresholdWindows& window
             for (int i = 0; i < vectors; ++i, x += Lanes::kPixels) {
                 const Vector v = Lanes::Load(row + x);
 #pragma GCC unroll 8
-                for (int k = 0; k < kThresholdSets; ++k) counter[k] = Lanes::CountAbove(counter[k], v, threshold[k]);
+                for (int k = 0; k < kSets; ++k) counter[k] = Lanes::CountAbove(counter[k], v, threshold[k]);
             }
             room -= vectors;
             if (room == 0) widen();
         }
         for (; x < frame.width; ++x)
-            for (int k = 0; k < kThresholdSets; ++k)
+            for (int k = kFirst; k < kFirst + kSets; ++k)
                 for (int lane = 0; lane < kLanes; ++lane)
                     above[k][lane] += ((row[x] >> (8 * lane)) & 0xFF) > ((windows.sets[k] >> (8 * lane)) & 0xFF);
     }
     widen();
     addUp();
+}
+
+template <class Lanes>
+void CountAboveThresholds(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above) {
+    for (auto& set : above)
+        for (uint64_t& total : set) total = 0;
+#if defined(__x86_64__)
+    CountAboveSets<Lanes, 0, kThresholdSets>(frame, windows, above);
+#else
+    // Eight vector registers: a pass per window keeps its counters in registers, where one
+    // pass over both would spill them on every vector (twice the instructions, counted).
+    CountAboveSets<Lanes, 0, kWindowWidth>(frame, windows, above);
+    CountAboveSets<Lanes, kWindowWidth, kWindowWidth>(frame, windows, above);
+#endif
 }
 
 }  // namespace

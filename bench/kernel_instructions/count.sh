@@ -15,7 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all
 
-libraries=(calmora/libcalmora_smoothing.a motion/librireda_core.a motion/scaler/libframe_scaler.a)
+libraries=(calmora/libcalmora_smoothing.a motion/librireda_core.a motion/scaler/libframe_scaler.a
+           quadrilateral/libtetrafold_core.a tonvista/libtonvista_levels.a)
 definitions=(-DFILTERS_HAVE_SSE2=1 -DFILTERS_HAVE_AVX2=1)
 g++ -O2 -std=c++20 -I"$root" "${definitions[@]}" "$here/kernel_run.cpp" -o "$work/kernel_run" \
   "${libraries[@]/#/$native/}"
@@ -28,6 +29,8 @@ object_of() {
   case $1 in
     calmora) echo "calmora/CMakeFiles/calmora_smoothing.dir/smoothing_$2.cpp" ;;
     rotation) echo "motion/CMakeFiles/rireda_core.dir/rotation_$2.cpp" ;;
+    points | ramps) echo "tonvista/CMakeFiles/tonvista_levels.dir/levels_$2.cpp" ;;
+    nearest | bilinear) echo "quadrilateral/CMakeFiles/tetrafold_core.dir/render_kernels_$2.cpp" ;;
     *) echo "motion/scaler/CMakeFiles/frame_scaler.dir/pass_kernels_$2.cpp" ;;
   esac
 }
@@ -72,7 +75,9 @@ windows_count() {
 
 printf '%-11s %-5s %12s %12s %8s\n' kernel set x86-64 i686 i686/x64
 for set in sse2 avx2; do
-  for kernel in calmora rotation horizontal vertical; do
+  kernels=(calmora rotation horizontal vertical points nearest bilinear)
+  [ "$set" = avx2 ] && kernels+=(ramps)  # the ramp arithmetic is AVX2's alone
+  for kernel in "${kernels[@]}"; do
     read -r nativeSum nativeCount < <(native_count "$kernel" "$set")
     read -r windowsSum windowsCount < <(windows_count "$kernel" "$set")
     if [ "$nativeSum" != "$windowsSum" ]; then

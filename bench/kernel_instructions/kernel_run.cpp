@@ -1,7 +1,7 @@
 // Runs one vector kernel once on fixed pseudo-random input and prints a checksum of
 // its output, so count.sh can count the kernel's executed instructions in the 64-bit
 // and the 32-bit build (the checksums must agree).
-// Usage: kernel_run calmora|rotation|horizontal|vertical [avx2|sse2]
+// Usage: kernel_run calmora|rotation|horizontal|vertical|points|ramps|nearest|bilinear [avx2|sse2]
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +11,8 @@
 #include "calmora/smoothing_kernels.h"
 #include "motion/rotation_kernels.h"
 #include "motion/scaler/pass_kernels.h"
+#include "quadrilateral/render_kernels.h"
+#include "tonvista/levels.h"
 
 int main(int argc, char** argv) {
     const char* kernel = argc > 1 ? argv[1] : "";
@@ -64,8 +66,42 @@ int main(int argc, char** argv) {
         out.resize(width);
         const motion::PassKernels& kernels = sse2 ? motion::Sse2PassKernels() : motion::Avx2PassKernels();
         kernels.verticalTable(pointers, out.data(), width, entry, 4);
+    } else if (std::strcmp(kernel, "points") == 0 || std::strcmp(kernel, "ramps") == 0) {  // a 1920 x 64 frame
+        const int height = 64;
+        std::vector<uint32_t> in(width * height);
+        for (int i = 0; i < width * height; ++i) in[i] = 0xFF000000u | (60 + i % 120 + (next() & 7)) * 0x010101u;
+        const tonvista::PixelRows rows{reinterpret_cast<const uint8_t*>(in.data()), width, height, width * 4};
+        const tonvista::LevelSettings settings{20, 20, 50, 0, 0, 0, 0, 0};
+        tonvista::LanePoints points[tonvista::kLanes];
+        (sse2 ? tonvista::FindPoints_SSE2 : tonvista::FindPoints_AVX2)(
+            rows, tonvista::PointBudgetsFor(static_cast<uint64_t>(width) * height, settings), points);
+        out.resize(in.size());
+        tonvista::LaneTables tables;
+        tonvista::LaneRamp ramps[tonvista::kLanes];
+        tonvista::TablesFromPoints(points, settings, tables, ramps);
+        if (kernel[0] == 'r') {
+            if (sse2 || !tonvista::MapRamps_AVX2(rows, reinterpret_cast<uint8_t*>(out.data()), width * 4, tables, ramps))
+                return 1;
+        } else {
+            for (const auto& p : points) out.push_back(static_cast<uint32_t>(p.darkPoint << 16 | p.brightPoint));
+        }
+    } else if (std::strcmp(kernel, "nearest") == 0 || std::strcmp(kernel, "bilinear") == 0) {  // a mapped row
+        const int sourceWidth = 2048, sourceHeight = 64;
+        std::vector<uint32_t> source(sourceWidth * sourceHeight);
+        for (auto& p : source) p = next();
+        std::vector<int32_t> mapX(width), mapY(width);
+        for (int x = 0; x < width; ++x) {  // a slanted line across the source, some points outside it
+            mapX[x] = x * 70000 + static_cast<int32_t>(next() & 0xFF00) - 40000;
+            mapY[x] = (x % 70) * 60000 + static_cast<int32_t>(next() & 0xFF00);
+        }
+        out.resize(width);
+        const tetrafold::SampleSource sample{reinterpret_cast<const uint8_t*>(source.data()), sourceWidth * 4,
+                                             sourceWidth, sourceHeight, 0x123456u};
+        const tetrafold::RenderKernels& kernels = sse2 ? *tetrafold::RenderKernelsSse2() : *tetrafold::RenderKernelsAvx2();
+        (kernel[0] == 'n' ? kernels.nearestRow : kernels.bilinearRow)(sample, mapX.data(), mapY.data(), width, out.data(),
+                                                                      nullptr, nullptr);
     } else {
-        std::fprintf(stderr, "usage: kernel_run calmora|rotation|horizontal|vertical [avx2|sse2]\n");
+        std::fprintf(stderr, "usage: kernel_run calmora|rotation|horizontal|vertical|points|ramps|nearest|bilinear [avx2|sse2]\n");
         return 2;
     }
     uint32_t sum = 0;
