@@ -14,6 +14,7 @@ namespace {
 inline __m512i Load(const int32_t* p) { return _mm512_loadu_si512(p); }
 // Whether 0 <= v < limit, lane by lane.
 inline __mmask16 Below(__m512i v, __m512i limit) { return _mm512_cmplt_epu32_mask(v, limit); }
+inline bool IsLineAligned(const uint32_t* p) { return (reinterpret_cast<uintptr_t>(p) & 63) == 0; }
 
 void NearestRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
                    const int32_t* nextX, const int32_t* nextY) {
@@ -22,8 +23,12 @@ void NearestRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t*
     const __m512i pitchV = _mm512_set1_epi32(static_cast<int>(s.pitch));
     const __m512i fillV = _mm512_set1_epi32(static_cast<int>(s.fillPixel));
     int column = 0;
+    // Streaming stores need whole aligned lines: the head up to a line boundary is plain code.
+    for (; column < width && !IsLineAligned(out + column); ++column)
+        out[column] = pixel::Nearest(s, rowX[column], rowY[column]);
     for (; column + 16 <= width; column += 16) {
-        if (nextX != nullptr && column % 16 == 0) PrefetchPoint(s, nextX[column], nextY[column]);
+        // Asking for the step's last point measured faster than for its first.
+        if (nextX != nullptr) PrefetchPoint(s, nextX[column + 15], nextY[column + 15]);
         const __m512i x = Load(rowX + column), y = Load(rowY + column);
         const __m512i sx = _mm512_srai_epi32(_mm512_add_epi32(_mm512_srai_epi32(x, 8), half), 8);
         const __m512i sy = _mm512_srai_epi32(_mm512_add_epi32(_mm512_srai_epi32(y, 8), half), 8);
@@ -31,9 +36,13 @@ void NearestRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t*
         const __mmask16 inside = Below(sx, widthV) & Below(sy, heightV) & _mm512_testn_epi32_mask(x, half);
         const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(sy, pitchV), _mm512_slli_epi32(sx, 2));
         const __m512i pixels = _mm512_mask_i32gather_epi32(fillV, inside, offsets, s.data, 1);
-        _mm512_storeu_si512(out + column, pixels);
+        // The output is not read again here: streaming it past the caches leaves them to the
+        // source and the maps.
+        _mm512_stream_si512(reinterpret_cast<__m512i*>(out + column), pixels);
     }
     for (; column < width; ++column) out[column] = pixel::Nearest(s, rowX[column], rowY[column]);
+    // Streaming stores are weakly ordered: fence them before the row counts as written.
+    _mm_sfence();
 }
 
 // Weight w in both 16-bit halves of each lane.
