@@ -45,9 +45,6 @@ void NearestRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t*
     _mm_sfence();
 }
 
-// Weight w in both 16-bit halves of each lane.
-inline __m512i Both(__m512i w) { return _mm512_or_si512(w, _mm512_slli_epi32(w, 16)); }
-
 // Σ p·w per channel, blue and red in one register's 16-bit halves and green and top in the
 // other's: each sum stays below 65536 (the weights add up to 256).
 struct ChannelSums {
@@ -75,11 +72,14 @@ inline __m512i PairGather(__m512i offsets, int half, __mmask16 inner, const uint
 
 void BilinearRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
                    const int32_t* nextX, const int32_t* nextY) {
-    const __m512i byteMask = _mm512_set1_epi32(255), w256 = _mm512_set1_epi32(256), oneV = _mm512_set1_epi32(1);
+    const __m512i oneV = _mm512_set1_epi32(1), w256 = _mm512_set1_epi16(256);
     const __m512i widthPlusOne = _mm512_set1_epi32(s.width + 1), heightPlusOne = _mm512_set1_epi32(s.height + 1);
     const __m512i lastColumnV = _mm512_set1_epi32(s.width - 1), lastRowV = _mm512_set1_epi32(s.height - 1);
     const __m512i pitchV = _mm512_set1_epi32(static_cast<int>(s.pitch));
     const __m512i fillV = _mm512_set1_epi32(static_cast<int>(s.fillPixel));
+    // Byte 1 (the fraction) or byte 0 (the coverage) of each lane into both 16-bit halves.
+    const __m512i fractionBytes = _mm512_set4_epi32(0x800D800D, 0x80098009, 0x80058005, 0x80018001);
+    const __m512i coverageBytes = _mm512_set4_epi32(0x800C800C, 0x80088008, 0x80048004, 0x80008000);
     const uint8_t* top = s.data;
     const uint8_t* bottom = s.data + s.pitch;
     const __m512i evenIndex = _mm512_setr_epi32(0, 2, 4, 6, 8, 10, 12, 14, 16, 18, 20, 22, 24, 26, 28, 30);
@@ -109,25 +109,23 @@ void BilinearRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t
         const __m512i p10 = _mm512_permutex2var_epi32(topPairs[0], oddIndex, topPairs[1]);
         const __m512i p01 = _mm512_permutex2var_epi32(bottomPairs[0], evenIndex, bottomPairs[1]);
         const __m512i p11 = _mm512_permutex2var_epi32(bottomPairs[0], oddIndex, bottomPairs[1]);
-        const __m512i fx = _mm512_and_si512(_mm512_srai_epi32(x, 8), byteMask);
-        const __m512i fy = _mm512_and_si512(_mm512_srai_epi32(y, 8), byteMask);
-        const __m512i w11 = _mm512_srli_epi32(_mm512_mullo_epi16(fx, fy), 8);  // fx·fy < 65536
-        const __m512i w10 = _mm512_sub_epi32(fx, w11), w01 = _mm512_sub_epi32(fy, w11);
-        const __m512i w00 = _mm512_add_epi32(_mm512_sub_epi32(_mm512_sub_epi32(w256, fx), fy), w11);
+        // The weights in both 16-bit halves of each lane, as ChannelSums takes them.
+        const __m512i fx = _mm512_shuffle_epi8(x, fractionBytes), fy = _mm512_shuffle_epi8(y, fractionBytes);
+        const __m512i w11 = _mm512_srli_epi16(_mm512_mullo_epi16(fx, fy), 8);  // fx·fy < 65536
         ChannelSums sums{_mm512_setzero_si512(), _mm512_setzero_si512()};
-        sums.Add(p00, Both(w00));
-        sums.Add(p10, Both(w10));
-        sums.Add(p01, Both(w01));
-        sums.Add(p11, Both(w11));
+        sums.Add(p00, _mm512_add_epi16(_mm512_sub_epi16(_mm512_sub_epi16(w256, fx), fy), w11));
+        sums.Add(p10, _mm512_sub_epi16(fx, w11));
+        sums.Add(p01, _mm512_sub_epi16(fy, w11));
+        sums.Add(p11, w11);
         // Coverage c blends in the fill pixel; c = 0 leaves the result as it is.
-        const __m512i coverage = _mm512_and_si512(x, byteMask);
+        const __m512i coverage = _mm512_shuffle_epi8(x, coverageBytes);
         if (_mm512_test_epi32_mask(coverage, coverage) == 0) {
             _mm512_storeu_si512(out + column, sums.Pixels());
             continue;
         }
         ChannelSums blend{_mm512_setzero_si512(), _mm512_setzero_si512()};
-        blend.Add(sums.Pixels(), Both(_mm512_sub_epi32(w256, coverage)));
-        blend.Add(fillV, Both(coverage));
+        blend.Add(sums.Pixels(), _mm512_sub_epi16(w256, coverage));
+        blend.Add(fillV, coverage);
         _mm512_storeu_si512(out + column, blend.Pixels());
     }
     for (; column < width; ++column) out[column] = pixel::Bilinear(s, rowX[column], rowY[column]);
