@@ -1,5 +1,6 @@
 // AVX-512 row kernels of the renderer: sixteen pixels per step, the source pixels fetched by
-// gathers (masked where a pixel lies outside the source, so it reads the fill pixel).
+// gathers (masked where a pixel lies outside the source, so it reads the fill pixel) or, for
+// bilinear steps whose samples lie close together, by loads of whole stretches of a row.
 #if defined(__GNUC__) && !defined(__clang__)
 // GCC 12's AVX-512 headers trip this warning on their own placeholder operands.
 #pragma GCC diagnostic ignored "-Wuninitialized"
@@ -70,6 +71,39 @@ inline __m512i PairGather(__m512i offsets, int half, __mmask16 inner, const uint
     return _mm512_mask_i32gather_epi64(fillV, mask, eight, base, 1);
 }
 
+// Thirty-two pixels of one source row from a column on, which the row must have.
+struct Window {
+    __m512i left, right;
+    Window(const SampleSource& s, int row, int column) {
+        const uint32_t* first = SourceRowOf(s, row) + column;
+        left = _mm512_loadu_si512(first);
+        right = _mm512_loadu_si512(first + 16);
+    }
+    // The pixels at the window's columns `index` (0 <= index < 32).
+    __m512i Pick(__m512i index) const { return _mm512_permutex2var_epi32(left, index, right); }
+};
+
+// Neighbouring outputs mostly sample neighbouring source pixels. When every pixel's left
+// sample lies less than 31 columns right of lane 0's and its top row is lane 0's or lane 15's,
+// two windows per row and permutes fetch the samples: on Zen 4 far faster than gathers.
+struct Span {
+    int column, firstRow, lastRow;
+    __m512i left, right;  // the samples' columns in the windows
+    __mmask16 onLastRow;
+    bool fits;
+    Span(const SampleSource& s, __m512i columns, __m512i rows) {
+        column = _mm_cvtsi128_si32(_mm512_castsi512_si128(columns));
+        firstRow = _mm_cvtsi128_si32(_mm512_castsi512_si128(rows));
+        lastRow = _mm_extract_epi32(_mm512_extracti32x4_epi32(rows, 3), 3);
+        left = _mm512_sub_epi32(columns, _mm512_set1_epi32(column));
+        right = _mm512_add_epi32(left, _mm512_set1_epi32(1));
+        onLastRow = _mm512_cmpeq_epi32_mask(rows, _mm512_set1_epi32(lastRow));
+        const __mmask16 onFirstRow = _mm512_cmpeq_epi32_mask(rows, _mm512_set1_epi32(firstRow));
+        fits = column + 32 <= s.width && (onFirstRow | onLastRow) == 0xFFFF &&
+               Below(left, _mm512_set1_epi32(31)) == 0xFFFF;
+    }
+};
+
 void BilinearRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
                    const int32_t* nextX, const int32_t* nextY) {
     const __m512i oneV = _mm512_set1_epi32(1), w256 = _mm512_set1_epi16(256);
@@ -99,16 +133,30 @@ void BilinearRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t
                 out[column + lane] = pixel::Bilinear(s, rowX[column + lane], rowY[column + lane]);
             continue;
         }
-        // Pixels with every sample outside read the fill pixel four times.
-        const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(iy, pitchV), _mm512_slli_epi32(ix, 2));
-        // Each pixel's left and right samples as one 64-bit pair: half as many elements to gather.
-        const __m512i topPairs[2] = {PairGather(offsets, 0, inner, top, fillV), PairGather(offsets, 1, inner, top, fillV)};
-        const __m512i bottomPairs[2] = {PairGather(offsets, 0, inner, bottom, fillV),
-                                        PairGather(offsets, 1, inner, bottom, fillV)};
-        const __m512i p00 = _mm512_permutex2var_epi32(topPairs[0], evenIndex, topPairs[1]);
-        const __m512i p10 = _mm512_permutex2var_epi32(topPairs[0], oddIndex, topPairs[1]);
-        const __m512i p01 = _mm512_permutex2var_epi32(bottomPairs[0], evenIndex, bottomPairs[1]);
-        const __m512i p11 = _mm512_permutex2var_epi32(bottomPairs[0], oddIndex, bottomPairs[1]);
+        __m512i p00, p10, p01, p11;
+        if (const Span span(s, ix, iy); inner == 0xFFFF && span.fits) {
+            const Window upper(s, span.firstRow, span.column), lower(s, span.firstRow + 1, span.column);
+            p00 = upper.Pick(span.left), p10 = upper.Pick(span.right);
+            p01 = lower.Pick(span.left), p11 = lower.Pick(span.right);
+            if (span.onLastRow != 0xFFFF) {
+                const Window lastUpper(s, span.lastRow, span.column), lastLower(s, span.lastRow + 1, span.column);
+                p00 = _mm512_mask_mov_epi32(p00, span.onLastRow, lastUpper.Pick(span.left));
+                p10 = _mm512_mask_mov_epi32(p10, span.onLastRow, lastUpper.Pick(span.right));
+                p01 = _mm512_mask_mov_epi32(p01, span.onLastRow, lastLower.Pick(span.left));
+                p11 = _mm512_mask_mov_epi32(p11, span.onLastRow, lastLower.Pick(span.right));
+            }
+        } else {
+            // Pixels with every sample outside read the fill pixel four times.
+            const __m512i offsets = _mm512_add_epi32(_mm512_mullo_epi32(iy, pitchV), _mm512_slli_epi32(ix, 2));
+            // Each pixel's left and right samples as one 64-bit pair: half as many elements to gather.
+            const __m512i topPairs[2] = {PairGather(offsets, 0, inner, top, fillV), PairGather(offsets, 1, inner, top, fillV)};
+            const __m512i bottomPairs[2] = {PairGather(offsets, 0, inner, bottom, fillV),
+                                            PairGather(offsets, 1, inner, bottom, fillV)};
+            p00 = _mm512_permutex2var_epi32(topPairs[0], evenIndex, topPairs[1]);
+            p10 = _mm512_permutex2var_epi32(topPairs[0], oddIndex, topPairs[1]);
+            p01 = _mm512_permutex2var_epi32(bottomPairs[0], evenIndex, bottomPairs[1]);
+            p11 = _mm512_permutex2var_epi32(bottomPairs[0], oddIndex, bottomPairs[1]);
+        }
         // The weights in both 16-bit halves of each lane, as ChannelSums takes them.
         const __m512i fx = _mm512_shuffle_epi8(x, fractionBytes), fy = _mm512_shuffle_epi8(y, fractionBytes);
         const __m512i w11 = _mm512_srli_epi16(_mm512_mullo_epi16(fx, fy), 8);  // fx·fy < 65536
