@@ -58,9 +58,6 @@ void NearestRowAvx2(const SampleSource& s, const int32_t* rowX, const int32_t* r
     for (; column < width; ++column) out[column] = pixel::Nearest(s, rowX[column], rowY[column]);
 }
 
-// Weight w in both 16-bit halves of each lane.
-inline __m256i Both(__m256i w) { return _mm256_or_si256(w, _mm256_slli_epi32(w, 16)); }
-
 // Σ p·w per channel, blue and red in one register's 16-bit halves and green and top in the
 // other's: each sum stays below 65536 (the weights add up to 256).
 struct ChannelSums {
@@ -110,12 +107,17 @@ inline __m256i Odd(const __m256i pairs[2]) {
 
 void BilinearRowAvx2(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
                    const int32_t* nextX, const int32_t* nextY) {
-    const __m256i byteMask = _mm256_set1_epi32(255), w256 = _mm256_set1_epi32(256);
+    const __m256i w256 = _mm256_set1_epi16(256);
     const __m256i minusOne = _mm256_set1_epi32(-1), minusTwo = _mm256_set1_epi32(-2);
     const __m256i widthV = _mm256_set1_epi32(s.width), heightV = _mm256_set1_epi32(s.height);
     const __m256i lastColumnV = _mm256_set1_epi32(s.width - 1), lastRowV = _mm256_set1_epi32(s.height - 1);
     const __m256i pitchV = _mm256_set1_epi32(static_cast<int>(s.pitch));
     const __m256i fillV = _mm256_set1_epi32(static_cast<int>(s.fillPixel));
+    // Byte 1 (the fraction) or byte 0 (the coverage) of each lane into both 16-bit halves.
+    const __m256i fractionBytes = _mm256_setr_epi32(0x80018001, 0x80058005, 0x80098009, 0x800D800D, 0x80018001,
+                                                    0x80058005, 0x80098009, 0x800D800D);
+    const __m256i coverageBytes = _mm256_setr_epi32(0x80008000, 0x80048004, 0x80088008, 0x800C800C, 0x80008000,
+                                                    0x80048004, 0x80088008, 0x800C800C);
     const int* top = reinterpret_cast<const int*>(s.data);
     const int* bottom = reinterpret_cast<const int*>(s.data + s.pitch);
     int column = 0;
@@ -138,25 +140,23 @@ void BilinearRowAvx2(const SampleSource& s, const int32_t* rowX, const int32_t* 
         const __m256i p01p11[2] = {PairGather(offsets, 0, inner, bottom, fillV),
                                    PairGather(offsets, 1, inner, bottom, fillV)};
         const __m256i p00 = Even(p00p10), p10 = Odd(p00p10), p01 = Even(p01p11), p11 = Odd(p01p11);
-        const __m256i fx = _mm256_and_si256(_mm256_srai_epi32(x, 8), byteMask);
-        const __m256i fy = _mm256_and_si256(_mm256_srai_epi32(y, 8), byteMask);
-        const __m256i w11 = _mm256_srli_epi32(_mm256_mullo_epi16(fx, fy), 8);  // fx·fy < 65536
-        const __m256i w10 = _mm256_sub_epi32(fx, w11), w01 = _mm256_sub_epi32(fy, w11);
-        const __m256i w00 = _mm256_add_epi32(_mm256_sub_epi32(_mm256_sub_epi32(w256, fx), fy), w11);
+        // The weights in both 16-bit halves of each lane, as ChannelSums takes them.
+        const __m256i fx = _mm256_shuffle_epi8(x, fractionBytes), fy = _mm256_shuffle_epi8(y, fractionBytes);
+        const __m256i w11 = _mm256_srli_epi16(_mm256_mullo_epi16(fx, fy), 8);  // fx·fy < 65536
         ChannelSums sums{_mm256_setzero_si256(), _mm256_setzero_si256()};
-        sums.Add(p00, Both(w00));
-        sums.Add(p10, Both(w10));
-        sums.Add(p01, Both(w01));
-        sums.Add(p11, Both(w11));
+        sums.Add(p00, _mm256_add_epi16(_mm256_sub_epi16(_mm256_sub_epi16(w256, fx), fy), w11));
+        sums.Add(p10, _mm256_sub_epi16(fx, w11));
+        sums.Add(p01, _mm256_sub_epi16(fy, w11));
+        sums.Add(p11, w11);
         // Coverage c blends in the fill pixel; c = 0 leaves the result as it is.
-        const __m256i coverage = _mm256_and_si256(x, byteMask);
+        const __m256i coverage = _mm256_shuffle_epi8(x, coverageBytes);
         if (_mm256_testz_si256(coverage, coverage)) {
             _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column), sums.Pixels());
             continue;
         }
         ChannelSums blend{_mm256_setzero_si256(), _mm256_setzero_si256()};
-        blend.Add(sums.Pixels(), Both(_mm256_sub_epi32(w256, coverage)));
-        blend.Add(fillV, Both(coverage));
+        blend.Add(sums.Pixels(), _mm256_sub_epi16(w256, coverage));
+        blend.Add(fillV, coverage);
         _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column), blend.Pixels());
     }
     for (; column < width; ++column) out[column] = pixel::Bilinear(s, rowX[column], rowY[column]);

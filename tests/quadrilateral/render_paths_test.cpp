@@ -3,6 +3,7 @@
 // colour, odd widths and pitches. The seed is printed with each failure.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -83,6 +84,24 @@ TEST(RenderPaths, MappedViewMatchesThePlainLoops) {
             const Quadrilateral out{corner(width), corner(height), corner(width), corner(height),
                                     corner(width), corner(height), corner(width), corner(height)};
             ComputeMaps(in, out, static_cast<int32_t>(random() % 3), true, width, height, mapX.data(), mapY.data());
+        } else if (round % 4 == 3) {
+            // Rows sampling along straight lines that end at the source's right border, with
+            // steps around the vector paths' limits for fetching a step's samples from one
+            // stretch of a source row (up to 31 columns on, from up to two rows).
+            const double stepsX[] = {1.0, 0.5, 2.0, 2.0625, -1.0};
+            const double stepsY[] = {0.0, 0.0625, 0.15, -0.4};
+            const auto fixed = [](double v) { return static_cast<int32_t>(std::floor(v * 65536.0)); };
+            for (int row = 0; row < height; ++row) {
+                const double stepX = stepsX[random() % 5], stepY = stepsY[random() % 4];
+                const double endX = width - 2 + (random() % 512) / 256.0;
+                const double startY = (random() % uint32_t(height * 256)) / 256.0;
+                for (int column = 0; column < width; ++column) {
+                    const size_t i = size_t(row) * width + column;
+                    mapX[i] = fixed(endX - (width - 1 - column) * stepX) & ~255;
+                    if (random() % 8 == 0) mapX[i] |= static_cast<int32_t>(random() % 256);
+                    mapY[i] = fixed(startY + column * stepY);
+                }
+            }
         } else {
             for (size_t i = 0; i < mapX.size(); ++i) {
                 mapX[i] = RandomEntry(random, width, true);
