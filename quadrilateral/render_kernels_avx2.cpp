@@ -18,19 +18,32 @@ inline __m256i Within(__m256i v, __m256i belowMinimum, __m256i limit) {
     return _mm256_and_si256(_mm256_cmpgt_epi32(v, belowMinimum), _mm256_cmpgt_epi32(limit, v));
 }
 
+#if !defined(__x86_64__)
+// A gather by plain loads: the Element at each byte offset from `base` where `use` is set,
+// `fill`'s elsewhere (`offsets` holds one offset per element).
+template <class Element>
+inline __m256i LoadEach(const int* base, __m128i offsets[2], __m256i use, __m256i fill) {
+    constexpr int kCount = 32 / sizeof(Element);
+    alignas(32) int32_t offset[8];
+    alignas(32) Element chosen[kCount], element[kCount];
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset), offsets[0]);
+    _mm_store_si128(reinterpret_cast<__m128i*>(offset + 4), offsets[1]);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(chosen), use);
+    _mm256_store_si256(reinterpret_cast<__m256i*>(element), fill);
+    const auto* bytes = reinterpret_cast<const uint8_t*>(base);
+    for (int lane = 0; lane < kCount; ++lane)
+        if (chosen[lane] != 0) std::memcpy(&element[lane], bytes + offset[lane], sizeof(Element));
+    return _mm256_load_si256(reinterpret_cast<const __m256i*>(element));
+}
+#endif
+
 // The pixels at byte offsets from `base` where `inside` is set, `fill` elsewhere.
 inline __m256i GatherPixels(const int* base, __m256i offsets, __m256i inside, __m256i fill) {
 #if defined(__x86_64__)
     return _mm256_mask_i32gather_epi32(fill, base, offsets, inside, 1);
 #else
-    alignas(32) int32_t offset[8], use[8], pixel[8];
-    _mm256_store_si256(reinterpret_cast<__m256i*>(offset), offsets);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(use), inside);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pixel), fill);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(base);
-    for (int lane = 0; lane < 8; ++lane)
-        if (use[lane] != 0) std::memcpy(&pixel[lane], bytes + offset[lane], 4);
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(pixel));
+    __m128i halves[2] = {_mm256_castsi256_si128(offsets), _mm256_extracti128_si256(offsets, 1)};
+    return LoadEach<int32_t>(base, halves, inside, fill);
 #endif
 }
 
@@ -84,15 +97,8 @@ inline __m256i PairGather(__m256i offsets, int half, __m256i inner, const int* b
         return _mm256_i32gather_epi64(reinterpret_cast<const long long*>(base), four, 1);
     return _mm256_mask_i32gather_epi64(fillV, reinterpret_cast<const long long*>(base), four, mask, 1);
 #else
-    alignas(16) int32_t offset[4];
-    alignas(32) int64_t use[4], pair[4];
-    _mm_store_si128(reinterpret_cast<__m128i*>(offset), four);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(use), mask);
-    _mm256_store_si256(reinterpret_cast<__m256i*>(pair), fillV);
-    const auto* bytes = reinterpret_cast<const uint8_t*>(base);
-    for (int lane = 0; lane < 4; ++lane)
-        if (use[lane] != 0) std::memcpy(&pair[lane], bytes + offset[lane], 8);
-    return _mm256_load_si256(reinterpret_cast<const __m256i*>(pair));
+    __m128i halves[2] = {four, _mm_setzero_si128()};
+    return LoadEach<int64_t>(base, halves, mask, fillV);
 #endif
 }
 // The first (Even) or second (Odd) pixel of every pair, in pixel order.

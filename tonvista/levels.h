@@ -132,8 +132,8 @@ using CountFunction = void (*)(const PixelRows& frame, LaneCounts counts);
 using MapRampsFunction = bool (*)(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                                   const LaneTables tables, const LaneRamp ramps[kLanes]);
 
-/// One consistent set of kernels for a frame. `mapRamps` may be null; `count` serves
-/// benchmarks and tests.
+/// One consistent set of kernels for a frame. `mapRamps` may be null; `count` (the
+/// whole-frame count the points fall back on) is there for tests.
 struct LevelKernels {
     const char* name;
     CountFunction count;

@@ -71,7 +71,7 @@ bool PointsFromWindows(const ThresholdWindows& windows, const AboveCounts& above
         }
         // As the plain search: a negative budget stops it at once, a budget of every pixel
         // runs it to the end.
-        int32_t dark = -1, bright = -2;
+        int32_t dark = -1, bright = -2;  // not found yet
         if (budgets.dark < 0)
             dark = 0;
         else if (pixels <= budgets.dark)

@@ -12,16 +12,16 @@ manifest() {
 import sys, yaml
 docs = [d for d in yaml.safe_load_all(open(sys.argv[1])) if d]
 job = next(d for d in docs if d.get("kind") == "Job")
-job_spec = job["spec"]
-pod_spec = job_spec["template"]["spec"]
+job_body = job["spec"]
+pod_body = job_body["template"]["spec"]
 assert job["apiVersion"] == "batch/v1"
-assert job_spec["completionMode"] == "Indexed" and job_spec["completions"] >= 1 and job_spec["parallelism"] >= 1
-container = pod_spec["containers"][0]
+assert job_body["completionMode"] == "Indexed" and job_body["completions"] >= 1 and job_body["parallelism"] >= 1
+container = pod_body["containers"][0]
 script = " ".join(container["command"] + container.get("args", []))
 assert "JOB_COMPLETION_INDEX" in script and "--frames" in script and "--lossless" in script, script
-assert pod_spec["restartPolicy"] in ("Never", "OnFailure")
+assert pod_body["restartPolicy"] in ("Never", "OnFailure")
 mounts = {m["name"] for m in container["volumeMounts"]}
-assert mounts <= {v["name"] for v in pod_spec["volumes"]}
+assert mounts <= {v["name"] for v in pod_body["volumes"]}
 assert container["command"] == ["bash", "-c"] and len(container["args"]) == 1
 open("k8s-slice.sh", "w").write(container["args"][0])  # run below, as its pods would
 PY
