@@ -11,7 +11,7 @@ fi
 scripts/setup.sh
 echo "== building filterhost and the plug-ins" >&2
 cmake -S . -B build -DCMAKE_BUILD_TYPE=Release >/dev/null
-scripts/quiet-build.sh build programs
+scripts/quiet_build.sh build programs
 if (($#)); then
   exec build/filterhost "$@"
 fi

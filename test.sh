@@ -14,12 +14,12 @@ cmake -S . -B build-win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmak
   -DFILTERS_BENCH=OFF -DFILTERS_WERROR=ON >/dev/null
 for dir in build build-asan build-win32; do
   echo "== building $dir" >&2
-  scripts/quiet-build.sh "$dir"
+  scripts/quiet_build.sh "$dir"
 done
 
 # One persistent wineserver makes each Windows test process start quickly. The first
 # test makes wine's prefix; the services wine then starts cannot hold a test's output
-# open, since scripts/wine-run.sh gives the program files, not pipes.
+# open, since scripts/wine_run.sh gives the program files, not pipes.
 export WINEDEBUG=-all
 # A wine prefix of the tests' own. A server left from an earlier run would keep wine's
 # desktop on that run's display, where no window can be made now: end it first.

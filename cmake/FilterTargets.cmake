@@ -52,7 +52,7 @@ endif()
 function(add_filter_plugin target)
   cmake_parse_arguments(ARG "" "DELIVERABLE" "SOURCES;LIBRARIES" ${ARGN})
   add_library(${target} MODULE ${ARG_SOURCES})
-  target_link_libraries(${target} PRIVATE filter_host ${ARG_LIBRARIES})
+  target_link_libraries(${target} PRIVATE plugin_api ${ARG_LIBRARIES})
   set_target_properties(${target} PROPERTIES
     PREFIX "" SUFFIX "${FILTERS_PLUGIN_SUFFIX}" OUTPUT_NAME "${ARG_DELIVERABLE}"
     LIBRARY_OUTPUT_DIRECTORY ${FILTERS_PLUGIN_DIR}
@@ -122,7 +122,7 @@ endfunction()
 function(add_filter_test name)
   cmake_parse_arguments(ARG "SHOWS_WINDOWS" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
-  target_link_libraries(${name} PRIVATE filter_host gtest gtest_main ${ARG_LIBRARIES})
+  target_link_libraries(${name} PRIVATE plugin_api gtest gtest_main ${ARG_LIBRARIES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
   target_compile_definitions(${name} PRIVATE
     FILTERS_PLUGIN_DIR="${FILTERS_PLUGIN_DIR_FOR_PROGRAMS}"

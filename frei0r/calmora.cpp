@@ -1,5 +1,5 @@
 // calmora.so: the Calmora smoothing filter.
-#include "calmora/settings.h"
+#include "filters/calmora/settings.h"
 #include "frei0r/typed_parameters.h"
 
 namespace frei0r_module {

@@ -126,8 +126,8 @@ void FilterSession::Restart() {
         (configWidth_ < 1 || configHeight_ < 1 || configWidth_ > kLargestFrameSide || configHeight_ > kLargestFrameSide))
         throw std::length_error("output size " + std::to_string(configWidth_) + "x" + std::to_string(configHeight_) +
                                 " outside 1 to " + std::to_string(kLargestFrameSide) + " a side");
-    const runner::FilterInstance::Size size = instance_.Prepare(width_, height_);
-    destination_ = runner::Frame(size.width, size.height, size.pitch);
+    const plugin_host::FilterInstance::Size size = instance_.Prepare(width_, height_);
+    destination_ = plugin_host::Frame(size.width, size.height, size.pitch);
     instance_.Start();
     started_ = true;
     restartNeeded_ = false;

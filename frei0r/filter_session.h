@@ -8,8 +8,8 @@
 
 #include "frei0r/module.h"
 #include "frei0r/parameter_list.h"
-#include "runner/plugins/filter_instance.h"
-#include "runner/frames/frame.h"
+#include "plugin_host/filter_instance.h"
+#include "plugin_host/frame.h"
 
 namespace frei0r_module {
 
@@ -51,9 +51,9 @@ private:
     const Module& module_;
     int width_;
     int height_;
-    runner::FilterInstance instance_;
-    runner::Frame source_;
-    runner::Frame destination_;
+    plugin_host::FilterInstance instance_;
+    plugin_host::Frame source_;
+    plugin_host::Frame destination_;
     bool started_ = false;
     bool restartNeeded_ = true;
     std::vector<unsigned char> startedData_;  ///< the instance data as the last start left it

@@ -5,7 +5,7 @@
 
 namespace frei0r_module {
 
-void PlaceCentred(const runner::Frame& picture, uint32_t* output, int width, int height) {
+void PlaceCentred(const plugin_host::Frame& picture, uint32_t* output, int width, int height) {
     const bool sameSize = picture.width() == width && picture.height() == height;
     if (!sameSize) std::fill(output, output + static_cast<size_t>(width) * height, 0u);
     // Output pixel (x, y) shows picture pixel (x - left, y - top).

@@ -2,24 +2,24 @@
 
 #include <stdexcept>
 
-extern "C" int FILTER_CDECL VirtualdubFilterModuleInit2(host::FilterModule* module,
-                                                        const host::HostFunctions* functions, int* version,
+extern "C" int FILTER_CDECL VirtualdubFilterModuleInit2(plugin_api::FilterModule* module,
+                                                        const plugin_api::HostFunctions* functions, int* version,
                                                         int* lowestVersion);
 
 namespace frei0r_module {
 namespace {
 
-host::FilterDescriptor* g_registered = nullptr;  // written only inside the one-time registration
+plugin_api::FilterDescriptor* g_registered = nullptr;  // written only inside the one-time registration
 
-host::FilterDescriptor* FILTER_CDECL KeepRegistration(host::FilterModule*, host::FilterDescriptor* descriptor, int) {
+plugin_api::FilterDescriptor* FILTER_CDECL KeepRegistration(plugin_api::FilterModule*, plugin_api::FilterDescriptor* descriptor, int) {
     g_registered = descriptor;
     return descriptor;
 }
-void FILTER_CDECL NoUnregistration(host::FilterDescriptor*) {}
+void FILTER_CDECL NoUnregistration(plugin_api::FilterDescriptor*) {}
 
-const host::FilterDescriptor& Register() {
-    static host::FilterModule module{};
-    const host::HostFunctions functions{&KeepRegistration, &NoUnregistration, {}};
+const plugin_api::FilterDescriptor& Register() {
+    static plugin_api::FilterModule module{};
+    const plugin_api::HostFunctions functions{&KeepRegistration, &NoUnregistration, {}};
     int version = 0;
     int lowestVersion = 0;
     if (VirtualdubFilterModuleInit2(&module, &functions, &version, &lowestVersion) != 0 || g_registered == nullptr)
@@ -29,8 +29,8 @@ const host::FilterDescriptor& Register() {
 
 }  // namespace
 
-const host::FilterDescriptor& LinkedFilter() {
-    static const host::FilterDescriptor& descriptor = Register();
+const plugin_api::FilterDescriptor& LinkedFilter() {
+    static const plugin_api::FilterDescriptor& descriptor = Register();
     return descriptor;
 }
 

@@ -5,7 +5,7 @@
 
 #include <span>
 
-#include "host/filter_interface.h"
+#include "plugin_api/filter_interface.h"
 
 namespace frei0r_module {
 

@@ -1,13 +1,13 @@
 // rireda.so: the Rireda pan, zoom and rotation filter. It reads frame numbers
 // (from time x frame rate) and renders at the frame's size unless asked otherwise.
 #include "frei0r/typed_parameters.h"
-#include "motion/settings.h"
+#include "filters/rireda/settings.h"
 
 namespace frei0r_module {
 namespace {
 
-using motion::MotionParameters;
-using motion::MotionSettings;
+using rireda::MotionParameters;
+using rireda::MotionSettings;
 
 /// A zoom or rotation from `Low` to `High` as a double, in the whole thousandths a Config
 /// line carries (so the replayed save line keeps the value exactly).
@@ -16,11 +16,11 @@ constexpr TypedParameter Real(const char* name, const char* explanation) {
     return {name, F0R_PARAM_DOUBLE, explanation,
             [](const void* settings, void* value) {
                 const float real = static_cast<const MotionSettings*>(settings)->current.*Field;
-                *static_cast<double*>(value) = UnitFromInteger(motion::ThousandthsForSave(real), Low * 1000, High * 1000);
+                *static_cast<double*>(value) = UnitFromInteger(rireda::ThousandthsForSave(real), Low * 1000, High * 1000);
             },
             [](void* settings, const void* value) {
                 const int32_t thousandths = IntegerFromUnit(*static_cast<const double*>(value), Low * 1000, High * 1000);
-                static_cast<MotionSettings*>(settings)->current.*Field = motion::RealFromThousandths(thousandths);
+                static_cast<MotionSettings*>(settings)->current.*Field = rireda::RealFromThousandths(thousandths);
             }};
 }
 

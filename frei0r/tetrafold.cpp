@@ -1,6 +1,6 @@
 // tetrafold.so: the Tetrafold quadrilateral mapping filter.
 #include "frei0r/typed_parameters.h"
-#include "quadrilateral/tetrafold_settings.h"
+#include "filters/tetrafold/tetrafold_settings.h"
 
 namespace frei0r_module {
 namespace {

@@ -1,6 +1,6 @@
 // tonvista.so: the Tonvista levels filter.
 #include "frei0r/typed_parameters.h"
-#include "tonvista/settings.h"
+#include "filters/tonvista/settings.h"
 
 namespace frei0r_module {
 namespace {

@@ -8,7 +8,7 @@ out=${1:-out/dialogs}
 scripts/setup.sh
 cmake -S . -B build-win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/i686-w64-mingw32.cmake \
   -DFILTERS_BENCH=OFF >/dev/null
-scripts/quiet-build.sh build-win32 dialog_picture programs
+scripts/quiet_build.sh build-win32 dialog_picture programs
 
 export WINEDEBUG=-all
 # A prefix of its own, in which wine draws the window frames itself (there is no window manager).

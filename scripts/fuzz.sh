@@ -21,7 +21,7 @@ scripts/setup.sh >/dev/null
 
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILTERS_SANITIZE=ON -DFILTERS_FUZZ=ON \
   -DFILTERS_TESTS=OFF -DFILTERS_BENCH=OFF >/dev/null
-scripts/quiet-build.sh build-fuzz fuzz_targets
+scripts/quiet_build.sh build-fuzz fuzz_targets
 
 targets=("$@")
 if [ ${#targets[@]} -eq 0 ]; then

@@ -1,5 +1,5 @@
 #!/usr/bin/env python3
-"""Writes quadrilateral/tetrafold.ico: the Tetrafold plug-in's icon in 16, 32 and 48 pixels.
+"""Writes filters/tetrafold/tetrafold.ico: the Tetrafold plug-in's icon in 16, 32 and 48 pixels.
 
 The picture is an irregular quadrilateral with a handle on each of its four corners,
 what the filter's dialog lets the user place. Standard library only: each size is
@@ -86,7 +86,7 @@ def icon_image(size):
 
 
 def main():
-    output = sys.argv[1] if len(sys.argv) > 1 else "quadrilateral/tetrafold.ico"
+    output = sys.argv[1] if len(sys.argv) > 1 else "filters/tetrafold/tetrafold.ico"
     sizes = [16, 32, 48]
     images = [icon_image(s) for s in sizes]
     data = struct.pack("<HHH", 0, 1, len(sizes))

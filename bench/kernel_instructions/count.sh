@@ -15,8 +15,8 @@ work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export WINEDEBUG=-all
 
-libraries=(calmora/libcalmora_smoothing.a motion/librireda_core.a motion/scaler/libframe_scaler.a
-           quadrilateral/libtetrafold_core.a tonvista/libtonvista_levels.a)
+libraries=(filters/calmora/libcalmora_smoothing.a filters/rireda/librireda_core.a frame_scaler/libframe_scaler.a
+           filters/tetrafold/libtetrafold_core.a filters/tonvista/libtonvista_levels.a)
 definitions=(-DFILTERS_HAVE_SSE2=1 -DFILTERS_HAVE_AVX2=1)
 g++ -O2 -std=c++20 -I"$root" "${definitions[@]}" "$here/kernel_run.cpp" -o "$work/kernel_run" \
   "${libraries[@]/#/$native/}"
@@ -27,11 +27,11 @@ i686-w64-mingw32-g++-posix -O2 -std=c++20 -msse2 -mfpmath=sse -mstackrealign -I"
 # object_of KERNEL SET: the kernel's object file, relative to a build directory, without suffix.
 object_of() {
   case $1 in
-    calmora) echo "calmora/CMakeFiles/calmora_smoothing.dir/smoothing_$2.cpp" ;;
-    rotation) echo "motion/CMakeFiles/rireda_core.dir/rotation_$2.cpp" ;;
-    points | ramps) echo "tonvista/CMakeFiles/tonvista_levels.dir/levels_$2.cpp" ;;
-    nearest | bilinear) echo "quadrilateral/CMakeFiles/tetrafold_core.dir/render_kernels_$2.cpp" ;;
-    *) echo "motion/scaler/CMakeFiles/frame_scaler.dir/pass_kernels_$2.cpp" ;;
+    calmora) echo "filters/calmora/CMakeFiles/calmora_smoothing.dir/smoothing_$2.cpp" ;;
+    rotation) echo "filters/rireda/CMakeFiles/rireda_core.dir/rotation_$2.cpp" ;;
+    points | ramps) echo "filters/tonvista/CMakeFiles/tonvista_levels.dir/levels_$2.cpp" ;;
+    nearest | bilinear) echo "filters/tetrafold/CMakeFiles/tetrafold_core.dir/render_kernels_$2.cpp" ;;
+    *) echo "frame_scaler/CMakeFiles/frame_scaler.dir/pass_kernels_$2.cpp" ;;
   esac
 }
 

@@ -7,12 +7,12 @@
 #include <cstring>
 #include <vector>
 
-#include "calmora/settings.h"
-#include "calmora/smoothing_kernels.h"
-#include "motion/rotation_kernels.h"
-#include "motion/scaler/pass_kernels.h"
-#include "quadrilateral/render_kernels.h"
-#include "tonvista/levels.h"
+#include "filters/calmora/settings.h"
+#include "filters/calmora/smoothing_kernels.h"
+#include "filters/rireda/rotation_kernels.h"
+#include "frame_scaler/pass_kernels.h"
+#include "filters/tetrafold/render_kernels.h"
+#include "filters/tonvista/levels.h"
 
 int main(int argc, char** argv) {
     const char* kernel = argc > 1 ? argv[1] : "";
@@ -44,7 +44,7 @@ int main(int argc, char** argv) {
         for (auto& w : weights) w = static_cast<int16_t>(next() & 0x0FFF);
         out.resize(width);
         const int64_t one = int64_t(1) << 32;
-        (sse2 ? motion::InteriorRun_SSE2 : motion::InteriorRun_AVX2)(
+        (sse2 ? rireda::InteriorRun_SSE2 : rireda::InteriorRun_AVX2)(
             reinterpret_cast<const uint8_t*>(source.data()), sourceWidth * 4, 4 * one + 12345, 8 * one + 999,
             one * 9 / 10, one / 50, width, weights.data(), out.data());
     } else if (std::strcmp(kernel, "horizontal") == 0) {  // a row of 1920 to 1280 columns, four taps
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
         for (int i = 0; i < columns; ++i) first[i] = i * 3 / 2;
         for (auto& w : weights) w = static_cast<int32_t>((next() & 0x0FFF) | ((next() & 0x0FFF) << 16));
         out.resize(columns);
-        const motion::PassKernels& kernels = sse2 ? motion::Sse2PassKernels() : motion::Avx2PassKernels();
+        const frame_scaler::PassKernels& kernels = sse2 ? frame_scaler::Sse2PassKernels() : frame_scaler::Avx2PassKernels();
         kernels.horizontalRun(row.data(), out.data(), columns, first.data(), weights.data(), 2, 8192, 14);
     } else if (std::strcmp(kernel, "vertical") == 0) {  // four rows of 1920 pixels to one
         std::vector<std::vector<uint32_t>> rows(4, std::vector<uint32_t>(width));
@@ -64,7 +64,7 @@ int main(int argc, char** argv) {
         const uint32_t* pointers[4] = {rows[0].data(), rows[1].data(), rows[2].data(), rows[3].data()};
         const int32_t entry[4] = {0x2000F000, 0, 0x10003000, 0};
         out.resize(width);
-        const motion::PassKernels& kernels = sse2 ? motion::Sse2PassKernels() : motion::Avx2PassKernels();
+        const frame_scaler::PassKernels& kernels = sse2 ? frame_scaler::Sse2PassKernels() : frame_scaler::Avx2PassKernels();
         kernels.verticalTable(pointers, out.data(), width, entry, 4);
     } else if (std::strcmp(kernel, "points") == 0 || std::strcmp(kernel, "ramps") == 0) {  // a 1920 x 64 frame
         const int height = 64;

@@ -7,11 +7,11 @@
 #include <cstdint>
 #include <string>
 
-#include "host/filter_interface.h"
+#include "plugin_api/filter_interface.h"
 
 namespace dialog {
 
-using host::WindowHandle;
+using plugin_api::WindowHandle;
 
 /// Notification codes a control sends with its command, as the system numbers them.
 constexpr int kButtonClicked = 0;        ///< a push button or check box was clicked

@@ -2,7 +2,7 @@
 // messages in and control values out; every decision stays in the filter's dialog.
 #pragma once
 
-#include "host/filter_interface.h"
+#include "plugin_api/filter_interface.h"
 #include "platform/dialog/dialog_controls.h"
 
 namespace dialog {
@@ -35,7 +35,7 @@ public:
 };
 
 /// The plug-in's own module handle, kept by the host in the descriptor's module record.
-inline void* PluginModuleOf(const host::FilterContext* context) {
+inline void* PluginModuleOf(const plugin_api::FilterContext* context) {
     return context && context->descriptor && context->descriptor->module ? context->descriptor->module->instanceHandle
                                                                          : nullptr;
 }

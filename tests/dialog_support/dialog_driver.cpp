@@ -8,8 +8,8 @@
 #include <cstring>
 #include <stdexcept>
 
-#include "runner/frames/frame.h"
-#include "runner/frames/frame_io.h"
+#include "plugin_host/frame.h"
+#include "filterhost/frames/frame_io.h"
 
 namespace dialogtest {
 namespace {
@@ -492,7 +492,7 @@ bool SaveScreenPicture(const RECT& r, const std::string& path) {
     HGDIOBJ old = SelectObject(memory, bitmap);
     const bool copied = BitBlt(memory, 0, 0, width, height, screen, r.left, r.top, SRCCOPY) != FALSE;
     SelectObject(memory, old);
-    runner::Frame frame(width, height);
+    plugin_host::Frame frame(width, height);
     BITMAPINFO info{};
     info.bmiHeader.biSize = sizeof info.bmiHeader;
     info.bmiHeader.biWidth = width;
@@ -509,7 +509,7 @@ bool SaveScreenPicture(const RECT& r, const std::string& path) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) frame.At(x, y) = pixels[static_cast<size_t>(y) * width + x] | 0xFF000000u;
     try {
-        runner::WritePng(path, frame, false);
+        filterhost::WritePng(path, frame, false);
     } catch (const std::exception&) {
         return false;
     }

@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
-#include "runner/plugins/filter_instance.h"
-#include "runner/plugins/plugin_library.h"
+#include "plugin_host/filter_instance.h"
+#include "plugin_host/plugin_library.h"
 
 namespace dialogtest {
 
@@ -122,8 +122,8 @@ protected:
     /// The host's window that owns the dialogs (made once a display is known to be there).
     HWND ParentHandle() const { return parent_ ? parent_->handle() : nullptr; }
 
-    runner::PluginLibrary library;
-    runner::FilterInstance instance;
+    plugin_host::PluginLibrary library;
+    plugin_host::FilterInstance instance;
     HMODULE module = nullptr;  ///< the loaded plug-in, for its resources and imports
 
 private:

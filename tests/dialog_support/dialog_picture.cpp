@@ -10,12 +10,12 @@
 #include <string>
 
 #include "dialog_support/dialog_driver.h"
-#include "runner/frames/frame_io.h"
-#include "runner/plugins/filter_chain.h"
-#include "runner/plugins/filter_instance.h"
-#include "runner/plugins/plugin_library.h"
-#include "runner/preview/configure_flow.h"
-#include "runner/preview/preview_window.h"
+#include "filterhost/frames/frame_io.h"
+#include "plugin_host/filter_chain.h"
+#include "plugin_host/filter_instance.h"
+#include "plugin_host/plugin_library.h"
+#include "filterhost/preview/configure_flow.h"
+#include "filterhost/preview/preview_window.h"
 
 namespace {
 
@@ -29,18 +29,18 @@ BOOL CALLBACK FindPreviewButton(HWND child, LPARAM found) {
 
 // The dialog with its preview window beside it, in one picture.
 bool SaveDialogWithPreview(const char* plugin, const char* output, const char* framePath, const char* line) {
-    const runner::Frame frame = runner::ReadPng(framePath);
+    const plugin_host::Frame frame = filterhost::ReadPng(framePath);
     std::vector<std::string> lines;
     if (line) lines.push_back(line);
-    runner::FilterChain chain({{plugin, lines}}, frame.width(), frame.height());
+    plugin_host::FilterChain chain({{plugin, lines}}, frame.width(), frame.height());
     dialogtest::ParentWindow parent;
     bool saved = false;
-    dialogtest::DriveDialog([&] { return runner::ConfigureFilter(chain, 0, frame, 0, parent.handle()); },
+    dialogtest::DriveDialog([&] { return filterhost::ConfigureFilter(chain, 0, frame, 0, parent.handle()); },
                             [&](HWND dialog) {
                                 HWND button = nullptr;
                                 EnumChildWindows(dialog, &FindPreviewButton, reinterpret_cast<LPARAM>(&button));
                                 if (button) SendMessageA(button, BM_CLICK, 0, 0);
-                                HWND preview = FindWindowA(runner::kPreviewWindowClass, nullptr);
+                                HWND preview = FindWindowA(filterhost::kPreviewWindowClass, nullptr);
                                 if (preview) {
                                     SetForegroundWindow(dialog);
                                     RedrawWindow(dialog, nullptr, nullptr, RDW_INVALIDATE | RDW_UPDATENOW | RDW_ALLCHILDREN | RDW_FRAME);
@@ -70,7 +70,7 @@ int main(int argc, char** argv) {
         return 1;
     }
     try {
-        runner::PluginLibrary library(argv[1]);
+        plugin_host::PluginLibrary library(argv[1]);
         if (library.filter().configure == nullptr) {
             std::fprintf(stderr, "dialog_picture: %s has no settings dialog\n", argv[1]);
             return 1;
@@ -79,7 +79,7 @@ int main(int argc, char** argv) {
         if (withPreview) {
             saved = SaveDialogWithPreview(argv[1], argv[2], argv[4], argc == 6 ? argv[5] : nullptr);
         } else {
-            runner::FilterInstance instance(library.filter(), 720, 480);
+            plugin_host::FilterInstance instance(library.filter(), 720, 480);
             dialogtest::ParentWindow parent;
             dialogtest::DriveDialog([&] { return instance.OpenConfigure(parent.handle()); },
                                     [&](HWND dialog) {

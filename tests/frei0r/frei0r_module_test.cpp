@@ -8,10 +8,10 @@
 #include <thread>
 
 #include "frei0r_host.h"
-#include "plugin_paths.h"
-#include "runner/plugins/filter_instance.h"
-#include "runner/frames/frame.h"
-#include "runner/plugins/plugin_library.h"
+#include "support/plugin_paths.h"
+#include "plugin_host/filter_instance.h"
+#include "plugin_host/frame.h"
+#include "plugin_host/plugin_library.h"
 
 namespace frei0r_test {
 namespace {
@@ -36,14 +36,14 @@ Pixels Pattern(int width, int height, uint32_t seed) {
 /// What our host gives for one frame: the plug-in file, configured with `line`.
 Pixels HostResult(const std::string& deliverable, const std::string& line, int width, int height,
                   const Pixels& input, int frameNumber, int* outputWidth = nullptr, int* outputHeight = nullptr) {
-    runner::PluginLibrary library(PluginPath(deliverable));
-    runner::FilterInstance instance(library.filter(), width, height);
+    plugin_host::PluginLibrary library(PluginPath(deliverable));
+    plugin_host::FilterInstance instance(library.filter(), width, height);
     instance.Configure(line);
-    const runner::FilterInstance::Size size = instance.Prepare(width, height);
+    const plugin_host::FilterInstance::Size size = instance.Prepare(width, height);
     instance.Start();
-    runner::Frame source(width, height);
+    plugin_host::Frame source(width, height);
     source.LoadTopDown(input.data());
-    runner::Frame destination(size.width, size.height, size.pitch);
+    plugin_host::Frame destination(size.width, size.height, size.pitch);
     instance.Run(source, destination, frameNumber);
     instance.End();
     if (outputWidth != nullptr) *outputWidth = size.width;

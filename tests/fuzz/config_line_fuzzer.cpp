@@ -6,28 +6,28 @@
 #include <string>
 
 #include "fuzz_plugins.h"
-#include "runner/plugins/filter_instance.h"
-#include "runner/plugins/script_call.h"
+#include "plugin_host/filter_instance.h"
+#include "plugin_host/script_call.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1) return 0;
-    const host::FilterDescriptor& filter = fuzz::Plugin(data[0] % fuzz::kPluginCount);
+    const plugin_api::FilterDescriptor& filter = fuzz::Plugin(data[0] % fuzz::kPluginCount);
     const std::string line(reinterpret_cast<const char*>(data + 1), size - 1);
 
-    runner::FilterInstance instance(filter, 320, 240);
+    plugin_host::FilterInstance instance(filter, 320, 240);
     try {
         instance.Configure(line);
-    } catch (const runner::ScriptError&) {
+    } catch (const plugin_host::ScriptError&) {
         return 0;  // refused with a message: what the host shows the user
     }
     instance.Describe();
     const std::string saved = instance.SaveScript();
     if (saved.empty()) fuzz::Fail("an accepted line saves nothing: " + line);
 
-    runner::FilterInstance replayed(filter, 320, 240);
+    plugin_host::FilterInstance replayed(filter, 320, 240);
     try {
         replayed.Configure(saved);
-    } catch (const runner::ScriptError& error) {
+    } catch (const plugin_host::ScriptError& error) {
         fuzz::Fail("the saved line " + saved + " is refused: " + error.what());
     }
     if (replayed.SaveScript() != saved)

@@ -14,13 +14,13 @@
 #include <string>
 #include <vector>
 
-#include "calmora/calmora_dialog.h"
+#include "filters/calmora/calmora_dialog.h"
 #include "fuzz_plugins.h"
-#include "motion/rireda_dialog.h"
+#include "filters/rireda/rireda_dialog.h"
 #include "platform/dialog/memory_dialog.h"
-#include "quadrilateral/tetrafold_dialog.h"
-#include "runner/plugins/recording_preview.h"
-#include "tonvista/tonvista_dialog.h"
+#include "filters/tetrafold/tetrafold_dialog.h"
+#include "plugin_host/recording_preview.h"
+#include "filters/tonvista/tonvista_dialog.h"
 
 namespace {
 
@@ -93,7 +93,7 @@ void FuzzTonvista(FuzzedDataProvider& input) {
             controls.push_back(c);
     MemoryDialog dialog;
     for (const Control& c : controls) dialog.Add(c.id, c.kind);
-    runner::RecordingPreview preview;
+    plugin_host::RecordingPreview preview;
     dialog::RecordingSystem system;
     const auto check = [&](const char* after) {
         for (const auto& row : kSettingRows) {
@@ -124,7 +124,7 @@ void FuzzCalmora(FuzzedDataProvider& input) {
                                         {calmora::kTurboBox, Kind::kCheckBox}};
     MemoryDialog dialog;
     for (const Control& c : controls) dialog.Add(c.id, c.kind);
-    runner::RecordingPreview preview;
+    plugin_host::RecordingPreview preview;
     const auto check = [&](const char* after) {
         if (!Allowed(settings.level, start.level, 0, 4) || !Allowed(settings.diameter, start.diameter, 0, 2) ||
             !Allowed(settings.showNoise, start.showNoise, 0, 1) || !Allowed(settings.turbo, start.turbo, 0, 1))
@@ -161,7 +161,7 @@ void FuzzTetrafold(FuzzedDataProvider& input) {
     }
     MemoryDialog dialog;
     for (const Control& c : controls) dialog.Add(c.id, c.kind);
-    runner::RecordingPreview preview;
+    plugin_host::RecordingPreview preview;
     dialog::RecordingSystem system;
     system.confirmColour = input.ConsumeBool();
     system.chosenColour = input.ConsumeIntegral<uint32_t>();
@@ -183,25 +183,25 @@ void FuzzTetrafold(FuzzedDataProvider& input) {
 }
 
 void FuzzRireda(FuzzedDataProvider& input) {
-    motion::MotionSettings settings{};
-    for (const motion::EditBox& box : motion::kEditBoxes) {
-        if (box.reading == motion::BoxReading::kReal)
+    rireda::MotionSettings settings{};
+    for (const rireda::EditBox& box : rireda::kEditBoxes) {
+        if (box.reading == rireda::BoxReading::kReal)
             settings.current.*box.realField = input.ConsumeFloatingPoint<float>();
         else
             settings.current.*box.integerField = input.ConsumeIntegral<int32_t>();
     }
     settings.current.filterMode = input.ConsumeIntegral<int32_t>();
     settings.saved = settings.current;
-    const motion::MotionSettings start = settings;
-    std::vector<Control> controls{{1, Kind::kPushButton}, {2, Kind::kPushButton}, {motion::kPreviewButton, Kind::kPushButton},
-                                  {motion::kFilterModeLabel, Kind::kStatic}, {motion::kFilterModeList, Kind::kList}};
-    for (const motion::EditBox& box : motion::kEditBoxes) controls.push_back({box.id, Kind::kEdit});
+    const rireda::MotionSettings start = settings;
+    std::vector<Control> controls{{1, Kind::kPushButton}, {2, Kind::kPushButton}, {rireda::kPreviewButton, Kind::kPushButton},
+                                  {rireda::kFilterModeLabel, Kind::kStatic}, {rireda::kFilterModeList, Kind::kList}};
+    for (const rireda::EditBox& box : rireda::kEditBoxes) controls.push_back({box.id, Kind::kEdit});
     MemoryDialog dialog;
     for (const Control& c : controls) dialog.Add(c.id, c.kind);
-    runner::RecordingPreview preview;
+    plugin_host::RecordingPreview preview;
     const auto check = [&](const char* after) {
-        for (const motion::EditBox& box : motion::kEditBoxes) {
-            if (box.reading == motion::BoxReading::kReal) {
+        for (const rireda::EditBox& box : rireda::kEditBoxes) {
+            if (box.reading == rireda::BoxReading::kReal) {
                 const float value = settings.current.*box.realField, first = start.current.*box.realField;
                 const bool same = std::memcmp(&value, &first, sizeof value) == 0;
                 if (!same && !(value >= box.minimum && value <= box.maximum))
@@ -218,9 +218,9 @@ void FuzzRireda(FuzzedDataProvider& input) {
             fuzz::Fail(std::string("Rireda stored filter mode ") + std::to_string(settings.current.filterMode));
     };
     dialog::MemoryRunner runner(dialog, [&](MemoryDialog& d) { Play(input, d, controls, check); });
-    const int result = motion::ConfigureSettings(settings, &preview, runner);
+    const int result = rireda::ConfigureSettings(settings, &preview, runner);
     check("the end");
-    const size_t bytes = sizeof(motion::MotionParameters);
+    const size_t bytes = sizeof(rireda::MotionParameters);
     if (std::memcmp(&settings.current, &settings.saved, bytes) != 0) fuzz::Fail("Rireda's dialog ended with current != saved");
     if (result != 0 && std::memcmp(&settings.saved, &start.saved, bytes) != 0) fuzz::Fail("Rireda's Cancel kept an edit");
 }

@@ -10,9 +10,9 @@
 #include <vector>
 
 #include "fuzz_plugins.h"
-#include "guarded_frame.h"
-#include "runner/plugins/filter_instance.h"
-#include "runner/plugins/script_call.h"
+#include "support/guarded_frame.h"
+#include "plugin_host/filter_instance.h"
+#include "plugin_host/script_call.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ void CheckGuards(const fuzz::GuardedFrame& frame, const char* which, const char*
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    const host::FilterDescriptor& filter = fuzz::Plugin(input.ConsumeIntegralInRange(0, fuzz::kPluginCount - 1));
+    const plugin_api::FilterDescriptor& filter = fuzz::Plugin(input.ConsumeIntegralInRange(0, fuzz::kPluginCount - 1));
     // Mostly small frames (quick to run, every border case), sometimes up to kMaxSide.
     const int side = input.ConsumeBool() ? kMaxSide : 48;
     const int width = input.ConsumeIntegralInRange(1, side);
@@ -48,14 +48,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         text += std::to_string(nearFrame ? input.ConsumeIntegralInRange(-64, 400) : input.ConsumeIntegral<int32_t>());
     }
 
-    runner::FilterInstance instance(filter, sameSize ? width : kMaxSide, sameSize ? height : kMaxSide);
+    plugin_host::FilterInstance instance(filter, sameSize ? width : kMaxSide, sameSize ? height : kMaxSide);
     const std::string line = fuzz::ConfigLine(filter, values, 16, text);
     try {
         instance.Configure(line);
-    } catch (const runner::ScriptError&) {
+    } catch (const plugin_host::ScriptError&) {
         // A refused line keeps the defaults; the frames still run.
     }
-    const runner::FilterInstance::Size out = instance.Prepare(width, height);
+    const plugin_host::FilterInstance::Size out = instance.Prepare(width, height);
     // What filterhost refuses before running (filter_chain.cpp), and outputs too large to be quick.
     if (out.width <= 0 || out.height <= 0 || out.pitch < 4 * int64_t{out.width} ||
         static_cast<long long>(out.width) * out.height > kMaxOutputPixels)

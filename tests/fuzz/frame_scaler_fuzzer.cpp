@@ -8,8 +8,8 @@
 #include <string>
 
 #include "fuzz_plugins.h"
-#include "guarded_frame.h"
-#include "motion/scaler/frame_scaler.h"
+#include "support/guarded_frame.h"
+#include "frame_scaler/frame_scaler.h"
 
 namespace {
 
@@ -52,10 +52,10 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             source.frame().At(x, y) = (seed ^ (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u)) * 2654435761u;
 
     fuzz::GuardedFrame reference(width, height, destinationGap), fast(width, height, destinationGap);
-    motion::FrameScaler plain, vector;
+    frame_scaler::FrameScaler plain, vector;
     plain.UseCpuLevel(platform::CpuLevel::kPlain);
     vector.UseCpuLevel(level);
-    for (motion::FrameScaler* scaler : {&plain, &vector})
+    for (frame_scaler::FrameScaler* scaler : {&plain, &vector})
         scaler->Setup(horizontalMode, verticalMode, destinationWidth, destinationHeight, sourceExtentX, sourceExtentY);
     const bool rendered = plain.Process(reference.frame().bitmap(), source.frame().bitmap(), offsetX, offsetY);
     const bool renderedFast = vector.Process(fast.frame().bitmap(), source.frame().bitmap(), offsetX, offsetY);

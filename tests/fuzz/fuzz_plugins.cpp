@@ -2,23 +2,23 @@
 
 #include <memory>
 
-#include "runner/plugins/plugin_library.h"
+#include "plugin_host/plugin_library.h"
 
 namespace fuzz {
 
-const host::FilterDescriptor& Plugin(int index) {
+const plugin_api::FilterDescriptor& Plugin(int index) {
     static const char* const kDeliverables[kPluginCount] = {"Calmora", "Tonvista", "Zudevararirer", "motion"};
-    static std::unique_ptr<runner::PluginLibrary> libraries[kPluginCount];
-    std::unique_ptr<runner::PluginLibrary>& library = libraries[index];
+    static std::unique_ptr<plugin_host::PluginLibrary> libraries[kPluginCount];
+    std::unique_ptr<plugin_host::PluginLibrary>& library = libraries[index];
     if (!library) {
         const std::string path = std::string(FILTERS_PLUGIN_DIR) + "/" + kDeliverables[index] + ".so";
-        library = std::make_unique<runner::PluginLibrary>(path);
+        library = std::make_unique<plugin_host::PluginLibrary>(path);
     }
     return library->filter();
 }
 
-std::string ConfigLine(const host::FilterDescriptor& filter, const int32_t* values, int count, const std::string& text) {
-    const host::ScriptFunction& function = filter.scriptObject->functions[0];
+std::string ConfigLine(const plugin_api::FilterDescriptor& filter, const int32_t* values, int count, const std::string& text) {
+    const plugin_api::ScriptFunction& function = filter.scriptObject->functions[0];
     std::string line = std::string(function.name) + "(";
     const char* types = function.signature + 1;  // after the result type
     int next = 0;

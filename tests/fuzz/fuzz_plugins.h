@@ -7,13 +7,13 @@
 #include <cstdio>
 #include <string>
 
-#include "host/filter_interface.h"
+#include "plugin_api/filter_interface.h"
 
 namespace fuzz {
 
 constexpr int kPluginCount = 4;
 /// The filter of plug-in `index` (0 to 3: Calmora, Tonvista, Tetrafold, Rireda).
-const host::FilterDescriptor& Plugin(int index);
+const plugin_api::FilterDescriptor& Plugin(int index);
 
 /// Stops the process with a message libFuzzer reports as a finding (a crash).
 [[noreturn]] inline void Fail(const std::string& what) {
@@ -24,6 +24,6 @@ const host::FilterDescriptor& Plugin(int index);
 /// A "Config(...)" line for the filter's script function: `values` for its integer arguments
 /// in order (0 past `count`), `text` for each string argument; so a target can set any
 /// settings a script can.
-std::string ConfigLine(const host::FilterDescriptor& filter, const int32_t* values, int count, const std::string& text);
+std::string ConfigLine(const plugin_api::FilterDescriptor& filter, const int32_t* values, int count, const std::string& text);
 
 }  // namespace fuzz

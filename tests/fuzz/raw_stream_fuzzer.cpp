@@ -10,8 +10,8 @@
 #include <vector>
 
 #include "fuzz_plugins.h"
-#include "runner/frames/frame_io.h"
-#include "runner/frames/media.h"
+#include "filterhost/frames/frame_io.h"
+#include "filterhost/frames/media.h"
 
 namespace {
 
@@ -27,7 +27,7 @@ constexpr long long kMaxFrameBytes = 1 << 20;  // larger frames are only read wh
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     FuzzedDataProvider input(data, size);
-    runner::SourceOptions options;
+    filterhost::SourceOptions options;
     // --size takes 1 to 65536 a side; small sizes most of the time, so that frames fit the input.
     const bool small = input.ConsumeBool();
     options.width = small ? input.ConsumeIntegralInRange(1, 16) : input.ConsumeIntegralInRange(1, 65536);
@@ -44,14 +44,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     const std::string path = "/proc/self/fd/" + std::to_string(fd);
 
     try {
-        auto source = runner::OpenRawSource(path, options);
+        auto source = filterhost::OpenRawSource(path, options);
         const long long frameBytes = 4LL * options.width * options.height;
         if (source->frameCount() != static_cast<long long>(content.size()) / frameBytes)
             fuzz::Fail("frame count " + std::to_string(source->frameCount()) + " for " + std::to_string(content.size()) +
                        " bytes of " + std::to_string(frameBytes) + "-byte frames");
         if (skip > 0) source->Skip(skip);
         if (frameBytes > kMaxFrameBytes) return 0;
-        runner::Frame frame(options.width, options.height);
+        plugin_host::Frame frame(options.width, options.height);
         long long frames = 0;
         if (byPosition && source->CanReadAt()) {
             while (source->ReadAt(frames, frame)) ++frames;
@@ -61,7 +61,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         const long long available = static_cast<long long>(content.size()) / frameBytes;
         const long long expected = skip >= available ? 0 : available - skip;
         if (frames != expected) fuzz::Fail("read " + std::to_string(frames) + " frames, expected " + std::to_string(expected));
-    } catch (const runner::FrameIoError&) {
+    } catch (const filterhost::FrameIoError&) {
         // an incomplete last frame is reported, after the complete ones
     }
     return 0;

@@ -6,8 +6,8 @@
 #include <string>
 
 #include "fuzz_plugins.h"
-#include "runner/frames/media.h"
-#include "runner/system/errors.h"
+#include "filterhost/frames/media.h"
+#include "filterhost/system/errors.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 8) return 0;
@@ -19,16 +19,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // A name that is also a device (/dev/...) would be looked at on this machine; skip those.
     if (pattern.rfind("/dev/", 0) == 0) return 0;
 
-    const runner::MediaKind kind = runner::KindOf(pattern);
+    const filterhost::MediaKind kind = filterhost::KindOf(pattern);
     std::string name;
     try {
-        name = runner::SequenceName(pattern, number);
-    } catch (const runner::UsageError&) {
+        name = filterhost::SequenceName(pattern, number);
+    } catch (const filterhost::UsageError&) {
         return 0;  // a number wider than file names take
     }
-    if (kind != runner::MediaKind::kPngSequence) {
+    if (kind != filterhost::MediaKind::kPngSequence) {
         // One picture is written under its own name (raw and video outputs never take a number).
-        if (kind == runner::MediaKind::kPng && name != pattern)
+        if (kind == filterhost::MediaKind::kPng && name != pattern)
             fuzz::Fail("a single picture's name changed: " + pattern + " -> " + name);
         return 0;
     }

@@ -4,7 +4,7 @@
 # Usage: deb_package_test.sh DEB VERSION
 deb=$1 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../runner/test_lib.sh"  # a scratch folder to work in; check, finish
+source "$here/../support/test_lib.sh"  # a scratch folder to work in; check, finish
 source "$here/package_checks.sh"
 
 check "deb exists" test -f "$deb"

@@ -4,7 +4,7 @@
 # Usage: linux_install_test.sh BUILD_DIR VERSION
 build=$1 version=$2
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../runner/test_lib.sh"  # a scratch folder to work in; check, finish
+source "$here/../support/test_lib.sh"  # a scratch folder to work in; check, finish
 source "$here/package_checks.sh"
 
 cmake --install "$build" --prefix "$PWD/prefix" > install.txt 2>&1

@@ -10,14 +10,14 @@
 #include <vector>
 
 #include "dialog_support/dialog_driver.h"
-#include "runner/system/program_folder.h"
+#include "filterhost/system/program_folder.h"
 
 namespace {
 
 using namespace dialogtest;
 
 std::string PackagedPlugin(const std::string& deliverable) {
-    return runner::ProgramFolder() + "\\plugins\\" + deliverable + ".vdf";
+    return filterhost::ProgramFolder() + "\\plugins\\" + deliverable + ".vdf";
 }
 
 bool FileExists(const std::string& path) {
@@ -53,7 +53,7 @@ TEST_F(PackagedTonvista, HelpOpensTheTextInThePackage) {
     const std::string notepad = "Notepad ";
     ASSERT_EQ(g_commands[0].rfind(notepad, 0), 0u) << g_commands[0];
     const std::string path = g_commands[0].substr(notepad.size());
-    EXPECT_EQ(path, runner::ProgramFolder() + "\\plugins\\Tonvista.txt");
+    EXPECT_EQ(path, filterhost::ProgramFolder() + "\\plugins\\Tonvista.txt");
     EXPECT_TRUE(FileExists(path)) << path;
 }
 
@@ -73,7 +73,7 @@ TEST_F(PackagedTetrafold, HelpOpensTheManualInThePackage) {
               }),
               1);
     ASSERT_EQ(g_opened.size(), 1u);
-    EXPECT_EQ(g_opened[0], runner::ProgramFolder() + "\\plugins\\Zudevararirer Manual\\index.html");
+    EXPECT_EQ(g_opened[0], filterhost::ProgramFolder() + "\\plugins\\Zudevararirer Manual\\index.html");
     EXPECT_TRUE(FileExists(g_opened[0])) << g_opened[0];
 }
 

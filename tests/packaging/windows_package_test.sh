@@ -5,7 +5,7 @@
 # Usage: windows_package_test.sh ZIP STAND_IN_HOST VERSION
 zip=$1 stand_in=$2 version=$3
 here=$(cd "$(dirname "$0")" && pwd)
-source "$here/../runner/test_lib.sh"  # a scratch folder to work in; check, finish
+source "$here/../support/test_lib.sh"  # a scratch folder to work in; check, finish
 check "zip exists" test -f "$zip"
 cmake -E tar xf "$zip"
 
@@ -29,7 +29,7 @@ done
 
 # The packaged filterhost finds the packaged plug-ins beside it. (Their messages go apart:
 # wine under emulation adds its own to stderr.)
-wine_run() { "$here/../../scripts/wine-run.sh" "$@"; }
+wine_run() { "$here/../../scripts/wine_run.sh" "$@"; }
 wine_run ./filterhost.exe --version > version.txt 2>version-err.txt
 check "filterhost --version" test "$(tr -d '\r' < version.txt)" = "filterhost $version"
 wine_run ./filterhost.exe --list > list.txt 2>list-err.txt

@@ -1,0 +1,109 @@
+#include "filterhost/frames/media.h"
+
+#include <cctype>
+#include <stdexcept>
+
+#include "filterhost/frames/output_file.h"
+#include "filterhost/system/errors.h"
+
+namespace filterhost {
+namespace {
+
+std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
+
+// Wider numbers than this are refused: no file name holds them usefully, and the padding
+// would be built in memory first.
+constexpr size_t kMaxNumberWidth = 32;
+
+// The printf-style frame number of a name (%d, %4d or %04d at its first '%'): where it
+// starts and ends; false when the name has none.
+bool FindNumberPattern(const std::string& path, size_t& percent, size_t& end) {
+    percent = path.find('%');
+    if (percent == std::string::npos) return false;
+    size_t i = percent + 1;
+    while (i < path.size() && std::isdigit(static_cast<unsigned char>(path[i]))) ++i;
+    if (i >= path.size() || path[i] != 'd') return false;
+    end = i + 1;
+    return true;
+}
+
+bool HasNumberPattern(const std::string& path) {
+    size_t percent = 0, end = 0;
+    return FindNumberPattern(path, percent, end);
+}
+
+}  // namespace
+
+std::string SequenceName(const std::string& pattern, long long number) {
+    size_t percent = 0, end = 0;
+    // A name without a number pattern ("100%.png") is one file's name, kept as it is.
+    if (!FindNumberPattern(pattern, percent, end)) return pattern;
+    const std::string field = pattern.substr(percent + 1, end - percent - 2);  // "", "4" or "04"
+    const bool zeros = !field.empty() && field[0] == '0';
+    const size_t firstDigit = field.find_first_not_of('0');
+    const std::string widthDigits = firstDigit == std::string::npos ? "" : field.substr(firstDigit);
+    const size_t width = widthDigits.empty() ? 0 : widthDigits.size() > 2 ? kMaxNumberWidth + 1 : std::stoul(widthDigits);
+    if (width > kMaxNumberWidth)
+        throw UsageError(pattern + ": the frame number may be at most " + std::to_string(kMaxNumberWidth) +
+                         " characters wide (found %" + field + "d)");
+    std::string digits = std::to_string(number);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), zeros ? '0' : ' ');
+    return pattern.substr(0, percent) + digits + pattern.substr(end);
+}
+
+MediaKind KindOf(const std::string& path) {
+    if (path == "-") return MediaKind::kStream;
+    const std::string extension = LowerExtension(path);
+    if (extension == "bgra" || extension == "raw") return MediaKind::kRaw;
+    if (extension == "png") return HasNumberPattern(path) ? MediaKind::kPngSequence : MediaKind::kPng;
+    // A named pipe or device without an extension gives and takes raw frames, as "-" does:
+    // probing it for a video would consume what it gives, and no extension names a container.
+    if (extension.empty() && IsDevice(path)) return MediaKind::kRaw;
+    return MediaKind::kVideo;
+}
+
+bool FrameSource::ReadAt(long long, plugin_host::Frame&) { throw std::logic_error("this input is read in order only"); }
+
+void FrameSource::Skip(long long count) {
+    plugin_host::Frame scratch(width_, height_);
+    for (long long i = 0; i < count && Read(scratch); ++i) {
+    }
+}
+
+std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOptions& options) {
+    switch (KindOf(path)) {
+        case MediaKind::kStream:
+        case MediaKind::kRaw:
+            if (options.width == 0) throw UsageError("raw input needs --size WxH");
+            return OpenRawSource(path, options);
+        case MediaKind::kPng:
+        case MediaKind::kPngSequence:
+            return OpenPngSource(path, options);
+        case MediaKind::kVideo:
+            break;
+    }
+    return OpenVideoSource(path, options);
+}
+
+std::unique_ptr<FrameSink> CreateSink(const std::string& path, int width, int height, const SinkOptions& options) {
+    switch (KindOf(path)) {
+        case MediaKind::kStream:
+        case MediaKind::kRaw:
+            return CreateRawSink(path);
+        case MediaKind::kPng:
+        case MediaKind::kPngSequence:
+            return CreatePngSink(path, options);
+        case MediaKind::kVideo:
+            break;
+    }
+    return CreateVideoSink(path, width, height, options);
+}
+
+}  // namespace filterhost

@@ -1,0 +1,309 @@
+// filterhost: runs the filter plug-ins over videos, PNG pictures and sequences, or raw BGRA frames.
+#include <algorithm>
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "filterhost/frames/frame_io.h"
+#include "filterhost/frames/media.h"
+#include "filterhost/frames/output_file.h"
+#include "plugin_host/filter_chain.h"
+#include "plugin_host/plugin_library.h"
+#include "plugin_host/script_call.h"
+#include "filterhost/program/chain_file.h"
+#include "filterhost/program/command_line.h"
+#include "filterhost/program/configure_command.h"
+#include "filterhost/program/frame_pipeline.h"
+#include "filterhost/program/progress.h"
+#include "plugin_host/system/dynamic_library.h"
+#include "filterhost/system/platform_text.h"
+#include "filterhost/system/plugin_text.h"
+#include "filterhost/system/program_folder.h"
+#include "filterhost/system/signals.h"
+
+namespace filterhost {
+namespace {
+
+constexpr int kDefaultWidth = 640, kDefaultHeight = 480;  // --print-config without a size
+
+// Beside the program (the build, the Windows zip); else where an installed package keeps
+// them, relative to the program so that any install prefix works.
+std::string PluginFolder() {
+    const std::filesystem::path program = ProgramFolder();
+    const std::filesystem::path installed = program / ".." / "lib" / "filterhost" / "plugins";
+    if (!std::filesystem::is_directory(program / "plugins") && std::filesystem::is_directory(installed))
+        return installed.lexically_normal().string();
+    return ProgramFolder() + "/plugins";
+}
+
+// The frame size a chain is set up for without running it: --size, else the input's, else a default.
+struct FrameSize {
+    int width, height;
+};
+FrameSize ChainFrameSize(const CommandLine& line) {
+    int width = line.width, height = line.height;
+    if (width == 0 && !line.input.empty() && line.input != "-") {
+        SourceOptions options;
+        options.needFrameCount = false;
+        const auto source = OpenSource(line.input, options);
+        width = source->width();
+        height = source->height();
+    }
+    return {width ? width : kDefaultWidth, height ? height : kDefaultHeight};
+}
+
+// --chain FILE's filters first, then those of -p.
+CommandLine WithChainFile(CommandLine line) {
+    if (line.chainFile.empty()) return line;
+    std::vector<FilterArgument> filters = ReadChainFile(line.chainFile);
+    filters.insert(filters.end(), line.filters.begin(), line.filters.end());
+    line.filters = filters;
+    return line;
+}
+
+// The chain as arguments on stdout (after --configure) and in --save-chain's file.
+void ReportChain(const CommandLine& line, const std::vector<FilterArgument>& filters, bool print) {
+    if (print)
+        for (const FilterArgument& filter : filters) std::printf("%s\n", ChainLine(filter).c_str());
+    std::fflush(stdout);
+    if (!line.saveChainFile.empty()) WriteChainFile(line.saveChainFile, filters);
+}
+
+std::vector<plugin_host::FilterRequest> ResolvePlugins(const CommandLine& line) {
+    const std::string folder = PluginFolder();
+    std::vector<plugin_host::FilterRequest> requests;
+    for (const FilterArgument& filter : line.filters) {
+        const std::string path = plugin_host::FindPlugin(filter.plugin, folder);
+        if (path.empty())
+            throw UsageError("unknown plug-in '" + filter.plugin + "' (looked in " + folder +
+                             "; known: motion, Zudevararirer, Calmora, Tonvista, or a path to a plug-in file; see --list)");
+        requests.push_back({path, filter.configLines});
+    }
+    return requests;
+}
+
+void PrintConfig(plugin_host::FilterChain& chain) {
+    for (size_t i = 0; i < chain.size(); ++i) {
+        plugin_host::FilterInstance& instance = chain.instance(i);
+        // Name and summary for the reader in UTF-8; the save line keeps the plug-in's bytes.
+        std::printf("%s\t%s\n", PluginTextToUtf8(std::string(instance.descriptor().name) + instance.Describe()).c_str(),
+                    instance.SaveScript().c_str());
+    }
+}
+
+// "0iis" -> "(int, int, string)".
+std::string Signature(const char* signature) {
+    std::string text = "(";
+    for (const char* c = signature && *signature ? signature + 1 : ""; *c; ++c)
+        text += std::string(text.size() > 1 ? ", " : "") + (*c == 'i' ? "int" : *c == 's' ? "string" : std::string(1, *c));
+    return text + ")";
+}
+
+int ListPlugins() {
+    const std::string folder = PluginFolder();
+    std::vector<std::filesystem::path> files;
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
+        std::string extension = entry.path().extension().string();
+        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
+        if (extension == plugin_host::kPluginSuffix) files.push_back(entry.path());
+    }
+    if (error) throw FrameIoError(folder + ": " + error.message());
+    std::sort(files.begin(), files.end());
+    if (files.empty()) std::printf("no plug-ins in %s\n", folder.c_str());
+    int failures = 0;
+    for (const auto& file : files) {
+        const std::string plugin = file.stem().string();
+        try {
+            plugin_host::PluginLibrary library(file.string());
+            const plugin_api::FilterDescriptor& filter = library.filter();
+            std::printf("%s: %s - %s\n", plugin.c_str(), PluginTextToUtf8(filter.name).c_str(),
+                        PluginTextToUtf8(filter.description ? filter.description : "").c_str());
+            std::printf("    settings dialog: %s\n", filter.configure ? "yes" : kNoDialogText);
+            if (filter.scriptObject && filter.scriptObject->functions)
+                for (const plugin_api::ScriptFunction* f = filter.scriptObject->functions; f->name; ++f)
+                    std::printf("    %s%s\n", f->name, Signature(f->signature).c_str());
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "filterhost: %s\n", e.what());
+            ++failures;
+        }
+    }
+    return failures ? 1 : 0;
+}
+
+// The input and output of one frame side by side on a black canvas.
+void WriteComparison(const std::string& path, const plugin_host::Frame& before, const plugin_host::Frame& after) {
+    plugin_host::Frame canvas(before.width() + after.width(), std::max(before.height(), after.height()));
+    canvas.Fill(0);
+    for (int y = 0; y < before.height(); ++y) std::copy_n(before.Row(y), before.width(), canvas.Row(y));
+    for (int y = 0; y < after.height(); ++y) std::copy_n(after.Row(y), after.width(), canvas.Row(y) + before.width());
+    WritePng(path, canvas, false);
+}
+
+int Run(const CommandLine& given) {
+    if (given.help) {
+        std::fputs(kHelpText, stdout);
+        return 0;
+    }
+    if (given.version) {
+        std::printf("filterhost %s\n", FILTERS_VERSION);
+        return 0;
+    }
+    if (given.list) return ListPlugins();
+    CommandLine line = WithChainFile(given);
+    std::vector<plugin_host::FilterRequest> requests = ResolvePlugins(line);
+
+    if (line.configure >= 0) {
+        if (line.filters.empty()) throw UsageError("--configure: no filter to configure (-p PLUGIN or --chain FILE)");
+        if (static_cast<size_t>(line.configure) > line.filters.size())
+            throw UsageError("--configure " + std::to_string(line.configure) + ": the chain has " +
+                             std::to_string(line.filters.size()) + " filters");
+        std::vector<FilterArgument> configured;
+        if (const int status = ConfigureChain(line, requests, configured)) return status;
+        ReportChain(line, configured, true);
+        if (line.output.empty()) return 0;
+        line.filters = configured;
+        requests = ResolvePlugins(line);
+    } else if (!line.saveChainFile.empty()) {
+        // The chain as its filters save it (the lines checked, in the form they print).
+        const FrameSize size = ChainFrameSize(line);
+        plugin_host::FilterChain chain(requests, size.width, size.height);
+        ReportChain(line, CurrentSettings(chain, line.filters), false);
+        if (line.input.empty()) return 0;
+    }
+
+    if (line.printConfig) {
+        const FrameSize size = ChainFrameSize(line);
+        plugin_host::FilterChain chain(requests, size.width, size.height);
+        PrintConfig(chain);
+        return 0;
+    }
+
+    InstallStopSignals();
+    // Which input frames run: --frames A-B, cut short where --compare alone needs no more.
+    long long last = line.rangeLast;  // -1: to the end
+    const long long compareIndex = line.compareFile.empty() ? -1 : (line.compareFrame >= 0 ? line.compareFrame : line.rangeFirst);
+    if (line.output.empty()) last = compareIndex;
+
+    // The input's frame count serves a run to its end only (progress, workers).
+    SourceOptions sourceOptions{line.width, line.height, line.rate};
+    sourceOptions.needFrameCount = last < 0;
+    sourceOptions.firstFrame = line.rangeFirst;
+    std::unique_ptr<FrameSource> source = OpenSource(line.input, sourceOptions);
+    const int width = source->width(), height = source->height();
+    long long total = -1;
+    if (source->frameCount() >= 0) {
+        const long long end = last >= 0 ? std::min(last + 1, source->frameCount()) : source->frameCount();
+        total = std::max(0LL, end - line.rangeFirst);
+        if (line.rangeFirst > 0 && total == 0)
+            throw FrameIoError(line.input + ": --frames starts at " + std::to_string(line.rangeFirst) +
+                               ", but the input has " + std::to_string(source->frameCount()) + " frames");
+    } else if (last >= 0) {
+        total = last + 1 - line.rangeFirst;
+    }
+    const int firstNumber = line.firstFrameGiven ? line.firstFrame : line.rangeFirst;
+
+    // One chain per worker, each with its own instances; no more workers than frames.
+    int threads = line.threads > 0 ? line.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (requests.empty()) threads = 1;
+    if (total >= 0) threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, total)));
+    plugin_host::PluginCache plugins;
+    std::vector<std::unique_ptr<plugin_host::FilterChain>> chains;
+    std::vector<plugin_host::FilterChain*> workers;
+    for (int i = 0; i < threads; ++i) {
+        chains.push_back(std::make_unique<plugin_host::FilterChain>(requests, width, height, plugins));
+        workers.push_back(chains.back().get());
+    }
+    plugin_host::FilterChain& chain = *chains.front();
+
+    std::unique_ptr<FrameSink> sink;
+    if (!line.output.empty()) {
+        SinkOptions options;
+        options.rate = source->rate();
+        options.lossless = line.lossless;
+        options.alpha = line.alpha;
+        options.encoderArgs = line.encoderArgs;
+        sink = CreateSink(line.output, chain.outputWidth(), chain.outputHeight(), options);
+    }
+    std::unique_ptr<OutputFile> comparison;
+    if (!line.compareFile.empty()) comparison = std::make_unique<OutputFile>(line.compareFile);
+    Progress progress(total, line.quiet, line.progressFile);
+
+    if (line.rangeFirst > 0) source->Skip(line.rangeFirst);
+    for (auto& c : chains) c->Start();
+    FramePipeline pipeline(workers);
+    long long read = 0;
+    bool compared = false;
+    // A raw file is read by position: the workers read their frames side by side.
+    FramePipeline::ReadFrameAt readAt;
+    if (source->CanReadAt())
+        readAt = [&](long long index, plugin_host::Frame& frame) {
+            if (last >= 0 && line.rangeFirst + index > last) return false;
+            return source->ReadAt(index, frame);
+        };
+    const long long count = pipeline.Run(
+        [&](plugin_host::Frame& frame) {
+            if (last >= 0 && line.rangeFirst + read > last) {
+                source->StopEarly();
+                return false;
+            }
+            if (!source->Read(frame)) return false;
+            ++read;
+            return true;
+        },
+        [&](const plugin_host::Frame* input, const plugin_host::Frame& output, long long index) {
+            if (sink) sink->Write(output);
+            if (comparison && line.rangeFirst + index == compareIndex) {
+                try {
+                    WriteComparison(comparison->temporaryPath(), *input, output);
+                } catch (const FrameIoError& e) {
+                    throw FrameIoError(comparison->ShownName(e.what()));
+                }
+                compared = true;
+            }
+            progress.FrameDone();
+        },
+        firstNumber, compareIndex >= 0 ? compareIndex - line.rangeFirst : -1, readAt);
+    if (readAt) read = count;
+    for (auto& c : chains) c->End();
+
+    if (count == 0 && line.rangeFirst > 0)
+        throw FrameIoError(line.input + ": no frame from " + std::to_string(line.rangeFirst) + " on (the input is shorter)");
+    if (comparison && !compared)
+        throw FrameIoError(line.input + ": no frame " + std::to_string(compareIndex) + " to compare (the input has " +
+                           std::to_string(line.rangeFirst + read) + " frames)");
+    if (sink) sink->Finish();
+    if (comparison) comparison->Commit();
+    progress.Finish();
+    return 0;
+}
+
+}  // namespace
+}  // namespace filterhost
+
+int main(int argc, char** argv) {
+    using namespace filterhost;
+    ShowUtf8OnConsole();
+    try {
+        return Run(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+    } catch (const UsageError& e) {
+        std::fprintf(stderr, "filterhost: %s\n", e.what());
+        return 2;
+    } catch (const plugin_host::ScriptError& e) {
+        std::fprintf(stderr, "filterhost: bad Config line: %s\n", e.what());
+        return 2;
+    } catch (const std::exception& e) {
+        // A stop request may surface as any failure (a broken read, a child that ended): say it plainly.
+        if (StopSignal() != 0) {
+            std::fprintf(stderr, "filterhost: %s\n", StopSignal() == 2 ? "interrupted" : "terminated");
+            return 128 + StopSignal();
+        }
+        std::fprintf(stderr, "filterhost: %s\n", e.what());
+        return 1;
+    }
+}

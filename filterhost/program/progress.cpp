@@ -1,0 +1,90 @@
+#include "filterhost/program/progress.h"
+
+#include <cerrno>
+#include <cstring>
+
+#include "filterhost/frames/frame_io.h"
+
+#include "filterhost/system/files.h"
+
+namespace filterhost {
+namespace {
+
+constexpr double kLineInterval = 0.2;   // seconds between redraws of the line
+constexpr double kBlockInterval = 0.5;  // seconds between report blocks
+
+double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+}  // namespace
+
+Progress::Progress(long long total, bool quiet, const std::string& reportFile)
+    : total_(total), line_(!quiet && StderrIsTerminal()), summary_(!quiet) {
+    if (!reportFile.empty()) {
+        report_ = std::fopen(reportFile.c_str(), "wb");  // LF lines on Windows too
+        if (report_ == nullptr) throw FrameIoError(reportFile + ": cannot create the progress file (" + std::strerror(errno) + ")");
+    }
+    start_ = lastLine_ = lastBlock_ = Clock::now();
+}
+
+Progress::~Progress() {
+    if (lineShown_) std::fputs("\n", stderr);  // an interrupted run keeps its last line
+    if (report_) std::fclose(report_);
+}
+
+double Progress::Elapsed() const { return Seconds(Clock::now() - start_); }
+
+void Progress::FrameDone() {
+    ++done_;
+    const Clock::time_point now = Clock::now();
+    if (line_ && Seconds(now - lastLine_) >= kLineInterval) {
+        lastLine_ = now;
+        DrawLine();
+    }
+    if (report_ && Seconds(now - lastBlock_) >= kBlockInterval) {
+        lastBlock_ = now;
+        WriteBlock(false);
+    }
+}
+
+void Progress::DrawLine() {
+    const double elapsed = Elapsed();
+    const double fps = elapsed > 0 ? done_ / elapsed : 0;
+    char text[160];
+    if (total_ > 0 && fps > 0) {
+        const double left = (total_ - done_) / fps;
+        std::snprintf(text, sizeof text, "frame %lld/%lld  %.1f fps  %.0f s left", done_, total_, fps, left > 0 ? left : 0);
+    } else {
+        std::snprintf(text, sizeof text, "frame %lld  %.1f fps", done_, fps);
+    }
+    std::fprintf(stderr, "\r%-60s", text);
+    std::fflush(stderr);
+    lineShown_ = true;
+}
+
+void Progress::WriteBlock(bool end) {
+    const double elapsed = Elapsed();
+    const double fps = elapsed > 0 ? done_ / elapsed : 0;
+    std::fprintf(report_, "frame=%lld\n", done_);
+    if (total_ >= 0) std::fprintf(report_, "total_frames=%lld\n", total_);
+    else std::fputs("total_frames=N/A\n", report_);
+    std::fprintf(report_, "fps=%.2f\nelapsed_seconds=%.3f\n", fps, elapsed);
+    if (total_ >= 0 && fps > 0) std::fprintf(report_, "remaining_seconds=%.1f\n", (total_ - done_) / fps);
+    else std::fputs("remaining_seconds=N/A\n", report_);
+    std::fprintf(report_, "progress=%s\n", end ? "end" : "continue");
+    std::fflush(report_);
+}
+
+void Progress::Finish() {
+    if (lineShown_) {
+        DrawLine();
+        std::fputs("\n", stderr);
+        lineShown_ = false;
+    }
+    const double elapsed = Elapsed();
+    if (summary_)
+        std::fprintf(stderr, "filterhost: %lld frame%s in %.2f s (%.1f fps)\n", done_, done_ == 1 ? "" : "s", elapsed,
+                     elapsed > 0 ? done_ / elapsed : 0.0);
+    if (report_) WriteBlock(true);
+}
+
+}  // namespace filterhost

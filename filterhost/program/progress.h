@@ -1,0 +1,38 @@
+// Progress of a run: a line on stderr redrawn with \r (only when stderr is a
+// terminal), a summary line at the end, and key=value blocks for programs (--progress FILE).
+#pragma once
+
+#include <chrono>
+#include <cstdio>
+#include <string>
+
+namespace filterhost {
+
+class Progress {
+public:
+    /// `total` frames expected, -1 when not known. `quiet` turns off the line and the
+    /// summary; `reportFile` ("" for none) gets the blocks. Throws FrameIoError when
+    /// the report file cannot be created.
+    Progress(long long total, bool quiet, const std::string& reportFile);
+    ~Progress();
+    Progress(const Progress&) = delete;
+    Progress& operator=(const Progress&) = delete;
+
+    /// One more frame is written.
+    void FrameDone();
+    /// The run is complete: the summary line and the last block ("progress=end").
+    void Finish();
+
+private:
+    using Clock = std::chrono::steady_clock;
+    double Elapsed() const;
+    void DrawLine();
+    void WriteBlock(bool end);
+
+    long long total_, done_ = 0;
+    bool line_, summary_, lineShown_ = false;
+    std::FILE* report_ = nullptr;
+    Clock::time_point start_, lastLine_, lastBlock_;
+};
+
+}  // namespace filterhost

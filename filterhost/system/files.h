@@ -1,0 +1,36 @@
+// Files, descriptors and the console as the host uses them; one implementation for POSIX
+// (posix/files.cpp) and one for Windows' C runtime (win/files.cpp).
+#pragma once
+
+#include <cstddef>
+#include <string>
+
+namespace filterhost {
+
+/// Opens `path` with open()'s `flags` (binary, not inherited by children); -1 and errno on failure.
+int OpenFile(const char* path, int flags);
+int CloseFile(int fd);
+/// lseek with 64-bit offsets.
+long long Seek(int fd, long long offset, int whence);
+/// True with the size when `fd` is a regular file.
+bool RegularFileSize(int fd, long long& size);
+/// Whether TransferRows can read at an offset without moving the file position, so that
+/// several threads may read one descriptor (POSIX yes; the C runtime has no positional reads).
+extern const bool kPositionalReads;
+
+/// Moves `count` rows of `rowBytes` each between `fd` and memory, in the order given,
+/// reading from byte `offset` on when it is not negative. Returns the bytes moved, fewer only
+/// when a read meets the end. Throws FrameIoError, or Interrupted when a stop signal breaks a
+/// blocked call.
+size_t TransferRows(int fd, char* const* rows, size_t count, size_t rowBytes, bool reading, long long offset);
+
+/// Switches stdin/stdout to binary mode where the platform distinguishes it.
+void UseBinaryStdio();
+/// Whether stderr is a terminal (a progress line is drawn only there).
+bool StderrIsTerminal();
+/// This process's id.
+int ProcessId();
+/// Whether the last part of `path` names a device by name alone (Windows' NUL and CON).
+bool IsReservedDeviceName(const std::string& path);
+
+}  // namespace filterhost

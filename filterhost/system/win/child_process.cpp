@@ -1,0 +1,156 @@
+#include "filterhost/system/child_process.h"
+
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+
+#include "filterhost/system/errors.h"
+#include "filterhost/system/signals.h"
+
+namespace filterhost {
+
+namespace {
+
+// Quotes one argument so the child's C runtime splits the command line back into the same words.
+std::string QuoteArgument(const std::string& argument) {
+    if (!argument.empty() && argument.find_first_of(" \t\"") == std::string::npos) return argument;
+    std::string quoted = "\"";
+    size_t backslashes = 0;
+    for (char c : argument) {
+        if (c == '\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == '"' ? backslashes * 2 + 1 : backslashes, '\\');
+        backslashes = 0;
+        quoted += c;
+    }
+    quoted.append(backslashes * 2, '\\');
+    return quoted + "\"";
+}
+
+std::string SystemMessage(DWORD error) {
+    char text[256] = {};
+    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text, nullptr);
+    std::string message(text);
+    while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) message.pop_back();
+    return message;
+}
+
+}  // namespace
+
+ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe, const std::string& missingHint) {
+    SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    char folder[MAX_PATH + 1] = {}, name[MAX_PATH + 1] = {};
+    if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "fho", 0, name))
+        throw FrameIoError("cannot create a temporary file for ffmpeg's messages");
+    HANDLE errorFile = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                                   &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
+    if (errorFile == INVALID_HANDLE_VALUE) throw FrameIoError(std::string(name) + ": cannot create a temporary file");
+    HANDLE readEnd = nullptr, writeEnd = nullptr;
+    if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 20)) {
+        CloseHandle(errorFile);
+        throw FrameIoError("cannot create a pipe: " + SystemMessage(GetLastError()));
+    }
+    HANDLE ourEnd = pipe == Pipe::kToStdin ? writeEnd : readEnd;
+    HANDLE childEnd = pipe == Pipe::kToStdin ? readEnd : writeEnd;
+    SetHandleInformation(ourEnd, HANDLE_FLAG_INHERIT, 0);
+    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+
+    STARTUPINFOA startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = pipe == Pipe::kToStdin ? childEnd : nul;
+    startup.hStdOutput = pipe == Pipe::kFromStdout ? childEnd : errorFile;
+    startup.hStdError = errorFile;
+    std::string commandLine;
+    for (const std::string& a : arguments) {
+        if (!commandLine.empty()) commandLine += ' ';
+        commandLine += QuoteArgument(a);
+    }
+    PROCESS_INFORMATION process{};
+    // A new process group: Ctrl-C reaches us, and we end the child.
+    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                                       nullptr, nullptr, &startup, &process);
+    const DWORD error = GetLastError();
+    CloseHandle(childEnd);
+    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    if (!started) {
+        CloseHandle(ourEnd);
+        CloseHandle(errorFile);
+        throw FrameIoError(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
+                               ? arguments.front() + " not found on PATH" + missingHint
+                               : "cannot start " + arguments.front() + ": " + SystemMessage(error));
+    }
+    CloseHandle(process.hThread);
+    process_ = process.hProcess;
+    errorFile_ = errorFile;
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(ourEnd), _O_BINARY | (pipe == Pipe::kToStdin ? 0 : _O_RDONLY));
+}
+
+ChildProcess::~ChildProcess() {
+    Terminate();
+    if (process_) CloseHandle(static_cast<HANDLE>(process_));
+    if (errorFile_) CloseHandle(static_cast<HANDLE>(errorFile_));
+}
+
+void ChildProcess::ClosePipe() {
+    if (fd_ >= 0) _close(fd_);
+    fd_ = -1;
+}
+
+int ChildProcess::Wait() {
+    ClosePipe();
+    if (!waited_) {
+        // Ctrl-C reaches only us (the child has a process group of its own): look for it meanwhile.
+        while (WaitForSingleObject(static_cast<HANDLE>(process_), 100) == WAIT_TIMEOUT) {
+            if (StopSignal() == 0) continue;
+            Terminate();
+            ThrowIfStopped();
+        }
+        Reap();
+    }
+    return status_;
+}
+
+void ChildProcess::Reap() {
+    WaitForSingleObject(static_cast<HANDLE>(process_), INFINITE);
+    DWORD code = 1;
+    GetExitCodeProcess(static_cast<HANDLE>(process_), &code);
+    status_ = static_cast<int>(code);
+    waited_ = true;
+}
+
+void ChildProcess::Terminate() {
+    if (!process_ || waited_) return;
+    ClosePipe();
+    TerminateProcess(static_cast<HANDLE>(process_), 1);
+    Reap();
+}
+
+std::string ChildProcess::ErrorTail(int lines) {
+    std::string text;
+    char buffer[4096];
+    SetFilePointer(static_cast<HANDLE>(errorFile_), 0, nullptr, FILE_BEGIN);
+    DWORD got = 0;
+    while (ReadFile(static_cast<HANDLE>(errorFile_), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
+    return LastLines(text, lines);
+}
+
+
+bool ChildProcess::ReadSome(std::string& text) {
+    char buffer[4096];
+    const int got = fd_ < 0 ? 0 : _read(fd_, buffer, sizeof buffer);
+    if (got <= 0) return false;
+    text.append(buffer, static_cast<size_t>(got));
+    return true;
+}
+
+std::string ChildProcess::ReadAll() {
+    std::string text;
+    while (ReadSome(text)) {
+    }
+    return text;
+}
+
+}  // namespace filterhost

@@ -1,0 +1,8 @@
+#include "filterhost/system/platform_text.h"
+
+namespace filterhost {
+
+const char* const kVideoToolsHint = " (video files need ffmpeg.exe and ffprobe.exe in a folder on PATH)";
+const char* const kNoDialogText = "none";
+
+}  // namespace filterhost

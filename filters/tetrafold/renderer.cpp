@@ -1,0 +1,151 @@
+// The per-frame work: integer-only sampling over the precomputed maps, row by row through
+// the plain loops or the row kernels of the best instruction set allowed.
+#include "filters/tetrafold/renderer.h"
+
+#include <cmath>
+#include <cstring>
+
+#include "filters/tetrafold/render_kernels.h"
+#include "filters/tetrafold/tetrafold_settings.h"
+
+namespace tetrafold {
+namespace {
+
+inline const uint32_t* SourceRow(SourceView source, ptrdiff_t row) {
+    return reinterpret_cast<const uint32_t*>(reinterpret_cast<const uint8_t*>(source.data) + row * source.pitch);
+}
+inline uint32_t* DestinationRow(DestinationView destination, ptrdiff_t row) {
+    return reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(destination.data) + row * destination.pitch);
+}
+
+/// Whether every byte offset a bilinear or nearest sample may take, row * pitch + 4 * column
+/// plus one row and one pixel, fits a signed 32-bit number.
+inline bool FitsVectorOffsets(const SampleSource& s) {
+    const int64_t pitch = s.pitch < 0 ? -int64_t{s.pitch} : int64_t{s.pitch};
+    return (pitch + 4 * int64_t{s.width} + 8) * (int64_t{s.height} + 1) < int64_t{INT32_MAX};
+}
+
+// The plain reference loops, one pixel at a time.
+void NearestRow(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
+                const int32_t*, const int32_t*) {
+    for (int column = 0; column < width; ++column) out[column] = pixel::Nearest(s, rowX[column], rowY[column]);
+}
+void BilinearRow(const SampleSource& s, const int32_t* rowX, const int32_t* rowY, int width, uint32_t* out,
+                 const int32_t*, const int32_t*) {
+    for (int column = 0; column < width; ++column) out[column] = pixel::Bilinear(s, rowX[column], rowY[column]);
+}
+void SelectionRow(const SelectionEdge edges[4], int row, const uint32_t* in, int width, uint32_t* out) {
+    for (int column = 0; column < width; ++column) out[column] = pixel::Selection(edges, column, row, in[column]);
+}
+
+const RenderKernels* KernelsFor(platform::CpuLevel level) {
+    switch (level) {
+        case platform::CpuLevel::kSse2: return RenderKernelsSse2();
+        case platform::CpuLevel::kAvx2: return RenderKernelsAvx2();
+        case platform::CpuLevel::kAvx512: return RenderKernelsAvx512();
+        default: return nullptr;
+    }
+}
+
+platform::CpuLevel DetectedLevel() {
+    static const platform::CpuLevel level = platform::DetectCpuLevel();
+    return level;
+}
+
+}  // namespace
+
+bool HasRenderKernels(platform::CpuLevel level) noexcept {
+    return KernelsFor(level) != nullptr && static_cast<int>(DetectedLevel()) >= static_cast<int>(level);
+}
+
+platform::CpuLevel RenderPathFor(platform::CpuLevel cap) noexcept {
+    for (int level = static_cast<int>(cap); level > static_cast<int>(platform::CpuLevel::kPlain); --level)
+        if (HasRenderKernels(static_cast<platform::CpuLevel>(level))) return static_cast<platform::CpuLevel>(level);
+    return platform::CpuLevel::kPlain;
+}
+
+void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
+                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap) noexcept {
+    if (width < 1 || height < 1) return;
+    if (interpolation != 0 && interpolation != 1) return CopyFrame(source, destination, width, height);
+    const SampleSource sample{reinterpret_cast<const uint8_t*>(source.data), source.pitch, width, height, fillPixel};
+    MappedRowFunction renderRow = interpolation == 0 ? NearestRow : BilinearRow;
+    if (const RenderKernels* kernels = KernelsFor(RenderPathFor(cap)); kernels != nullptr && FitsVectorOffsets(sample))
+        renderRow = interpolation == 0 ? kernels->nearestRow : kernels->bilinearRow;
+    for (int row = 0; row < height; ++row) {
+        const size_t first = static_cast<size_t>(row) * width;
+        const bool last = row == height - 1;
+        renderRow(sample, mapX + first, mapY + first, width, DestinationRow(destination, row),
+                  last ? nullptr : mapX + first + width, last ? nullptr : mapY + first + width);
+    }
+}
+
+void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
+                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel) noexcept {
+    RenderMapped(source, destination, width, height, mapX, mapY, interpolation, fillPixel, platform::ActiveCpuLevel());
+}
+
+void RenderSelection(SourceView source, DestinationView destination, int width, int height,
+                     const Quadrilateral& input, platform::CpuLevel cap) noexcept {
+    if (width < 1 || height < 1) return;
+    auto memoryRow = [height](int32_t y) { return int64_t{height} - 1 - y; };
+    const int64_t xs[4] = {input.xA, input.xB, input.xC, input.xD};
+    const int64_t rs[4] = {memoryRow(input.yA), memoryRow(input.yB), memoryRow(input.yC), memoryRow(input.yD)};
+    SelectionEdge edges[4];  // AB, BC, CD, DA
+    for (int e = 0; e < 4; ++e) {
+        const int t = (e + 1) % 4;
+        edges[e].xS = xs[e];
+        edges[e].rS = rs[e];
+        edges[e].dx = xs[t] - xs[e];
+        edges[e].dr = rs[t] - rs[e];
+        const double dx = static_cast<double>(edges[e].dx);
+        const double dr = static_cast<double>(edges[e].dr);
+        edges[e].length = std::sqrt(dx * dx + dr * dr);
+    }
+    SelectionRowFunction renderRow = SelectionRow;
+    if (const RenderKernels* kernels = KernelsFor(RenderPathFor(cap)); kernels != nullptr)
+        renderRow = kernels->selectionRow;
+    for (int row = 0; row < height; ++row)
+        renderRow(edges, row, SourceRow(source, row), width, DestinationRow(destination, row));
+}
+
+void RenderSelection(SourceView source, DestinationView destination, int width, int height,
+                     const Quadrilateral& input) noexcept {
+    RenderSelection(source, destination, width, height, input, platform::ActiveCpuLevel());
+}
+
+void CopyFrame(SourceView source, DestinationView destination, int width, int height) noexcept {
+    if (width < 1 || height < 1) return;
+    for (int row = 0; row < height; ++row)
+        std::memcpy(DestinationRow(destination, row), SourceRow(source, row), static_cast<size_t>(width) * 4);
+}
+
+void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destination, int width,
+                 int height) noexcept {
+    if (width < 1 || height < 1) return;
+    if (s.showSelection != 0) {
+        const Quadrilateral input{s.xA1, s.yA1, s.xB1, s.yB1, s.xC1, s.yC1, s.xD1, s.yD1};
+        RenderSelection(source, destination, width, height, input);
+        return;
+    }
+    const bool knownModes = (s.interpolation == kNearest || s.interpolation == kBilinear) &&
+                            (s.transform == kBiquadratic || s.transform == kProjective || s.transform == kStrange);
+    if (knownModes && !MapsBuiltFor(s, width, height)) BuildMaps(s, width, height);
+    if (!knownModes || s.mapX == nullptr) {
+        CopyFrame(source, destination, width, height);
+        return;
+    }
+    RenderMapped(source, destination, width, height, s.mapX, s.mapY, s.interpolation, SwapRedBlue(s.fillColour));
+}
+
+#if !defined(FILTERS_HAVE_SSE2)
+const RenderKernels* RenderKernelsSse2() noexcept { return nullptr; }
+#endif
+#if !defined(FILTERS_HAVE_AVX2)
+const RenderKernels* RenderKernelsAvx2() noexcept { return nullptr; }
+#endif
+#if !defined(FILTERS_HAVE_AVX512)
+const RenderKernels* RenderKernelsAvx512() noexcept { return nullptr; }
+#endif
+
+}  // namespace tetrafold

@@ -1,7 +1,0 @@
-#pragma once
-#include <string>
-
-namespace runner {
-/// The folder that holds the running program (plug-ins live in its plugins/ subfolder).
-std::string ProgramFolder();
-}  // namespace runner

@@ -1,0 +1,126 @@
+#!/usr/bin/env bash
+# Renders a video in frame slices with GNU parallel, here or on ssh hosts that share this
+# folder, and joins them into OUTPUT. Every filter works frame by frame and --frames keeps
+# the input's frame numbers, so the frames are those of one filterhost run, for any JOBS.
+#
+# Usage: render_parallel.sh INPUT OUTPUT [-j JOBS] [--sshlogin HOSTS] -- FILTERHOST-ARGS...
+#   JOBS        slices, run at once as far as GNU parallel's job slots go (default: cores here)
+#   HOSTS       GNU parallel's --sshlogin ("host1,host2", ":" is this machine). INPUT, OUTPUT's
+#               folder and filterhost must have the same paths there (a shared folder).
+#   FILTERHOST-ARGS  a filterhost run's filters and options: -p, -c, --chain, --threads,
+#               --frames A-B (the range to cut; default: every frame), --first-frame N;
+#               --lossless and --encoder-args apply to OUTPUT.
+#   FILTERHOST  environment: the filterhost program (default: filterhost on PATH).
+# Each slice is written losslessly (FFV1 in .mkv) beside OUTPUT; the slices are joined with
+# ffmpeg's concat demuxer and encoded once by filterhost, so OUTPUT gets filterhost's own
+# encoder. A failed slice fails the run with its message; OUTPUT appears only when complete.
+set -euo pipefail
+
+say() { echo "render_parallel: $*" >&2; }
+fail() { say "$*"; exit 1; }
+usage() { say "$*"; echo "usage: render_parallel.sh INPUT OUTPUT [-j JOBS] [--sshlogin HOSTS] -- FILTERHOST-ARGS..." >&2; exit 2; }
+
+jobs=$(nproc) sshlogin='' positional=()
+while (($#)); do
+  case $1 in
+    -j) (($# >= 2)) || usage "-j needs a number"; jobs=$2; shift 2 ;;
+    --sshlogin) (($# >= 2)) || usage "--sshlogin needs hosts"; sshlogin=$2; shift 2 ;;
+    --) shift; break ;;
+    -*) usage "unknown option $1 (filterhost's options go after --)" ;;
+    *) positional+=("$1"); shift ;;
+  esac
+done
+((${#positional[@]} == 2)) || usage "expected INPUT and OUTPUT"
+[[ $jobs =~ ^[1-9][0-9]*$ ]] || usage "-j: expected a positive number, found '$jobs'"
+input=$(realpath -- "${positional[0]}")
+output=${positional[1]}
+[ -f "$input" ] || fail "${positional[0]}: no such file"
+[[ $output == *%* || $output == - ]] && usage "OUTPUT must be one file"
+outdir=$(realpath -- "$(dirname -- "$output")") || fail "$output: no such folder"
+output=$outdir/$(basename -- "$output")
+
+filterhost=${FILTERHOST:-filterhost}
+[[ $filterhost == */* ]] && filterhost=$(realpath -- "$filterhost")
+command -v "$filterhost" >/dev/null || fail "$filterhost not found (set FILTERHOST)"
+command -v parallel >/dev/null || fail "GNU parallel not found (scripts/setup.sh installs it)"
+
+# filterhost's arguments: those for every slice, those for the final encode, and the range.
+slice_args=() final_args=() first=0 last='' first_number=''
+while (($#)); do
+  case $1 in
+    --frames)
+      [[ ${2-} =~ ^([0-9]+)-([0-9]*)$ ]] || usage "--frames: expected A-B or A-"
+      first=${BASH_REMATCH[1]} last=${BASH_REMATCH[2]}; shift 2 ;;
+    --first-frame) first_number=${2-}; shift 2 ;;
+    --lossless|--alpha) final_args+=("$1"); shift ;;
+    --encoder-args) final_args+=("$1" "${2-}"); shift 2 ;;
+    -q|--quiet) shift ;;  # slices and the encode are quiet anyway
+    --compare|--compare-frame|--progress|--configure|--save-chain|--print-config|--preview-frame|--size|--rate)
+      usage "$1 is not for a split render" ;;
+    -p|-c|--chain|--threads) slice_args+=("$1" "${2-}"); shift 2 ;;
+    *) slice_args+=("$1"); shift ;;
+  esac
+done
+[[ -z $first_number || $first_number =~ ^-?[0-9]+$ ]] || usage "--first-frame: expected a number"
+
+probe() { ffprobe -v error -select_streams v:0 "$@"; }
+# The frame count as filterhost takes it: the container's, else its packets counted.
+count=$(probe -show_entries stream=nb_frames -of csv=p=0 "file:$input" 2>/dev/null | head -1) || true
+if ! [[ $count =~ ^[1-9][0-9]*$ ]]; then
+  count=$(probe -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "file:$input" | head -1) ||
+    fail "${positional[0]}: not a readable video"
+fi
+[[ $count =~ ^[0-9]+$ ]] || fail "${positional[0]}: no video stream"
+end=$count  # one past the last frame to run
+if [ -n "$last" ]; then ((last + 1 < end)) && end=$((last + 1)); fi
+((first < end)) || fail "${positional[0]}: --frames starts at $first, but the input has $count frames"
+total=$((end - first))
+((jobs > total)) && jobs=$total
+
+work=$(mktemp -d "$outdir/.render_parallel.XXXXXX")
+trap 'rm -rf "$work"' EXIT
+
+# The plan: one line per slice, "NAME A-B FIRST-NUMBER". The last slice ends where the range
+# does ("A-" for the end), not at the count, so it takes every frame a single run would.
+for ((k = 0; k < jobs; k++)); do
+  a=$((first + k * total / jobs)) b=$((first + (k + 1) * total / jobs - 1))
+  range=$a-$b
+  ((k == jobs - 1)) && range=$a-$last
+  printf '%05d %s %s\n' "$k" "$range" "$((${first_number:-$first} + a - first))"
+done > "$work/plan"
+
+numbering=()
+[ -n "$first_number" ] && numbering=(--first-frame '{3}')
+remote=()
+[ -n "$sshlogin" ] && remote=(--sshlogin "$sshlogin")
+# -q quotes every argument (Config lines have blanks and parentheses), for ssh too.
+if ! parallel --halt now,fail=1 -j "$jobs" "${remote[@]}" --colsep ' ' -q \
+    "$filterhost" -q "${slice_args[@]}" "${numbering[@]}" --frames '{2}' --lossless "$input" "$work/slice-{1}.mkv" \
+    :::: "$work/plan"; then
+  fail "a slice failed (its message above); nothing written to $output"
+fi
+
+# Join: the concat demuxer reads the slices in order; filterhost encodes them once, from raw
+# frames at the input's rate, into a file beside OUTPUT that is renamed when complete.
+while read -r name _; do
+  slice=$work/slice-$name.mkv
+  [ -s "$slice" ] || fail "slice $name is missing"
+  printf "file '%s'\n" "${slice//\'/\'\\\'\'}"
+done < "$work/plan" > "$work/list"
+size=$(probe -show_entries stream=width,height -of csv=s=x:p=0 "$work/slice-00000.mkv")
+rate=
+for key in r_frame_rate avg_frame_rate; do
+  rate=$(probe -show_entries "stream=$key" -of csv=p=0 "file:$input" | head -1)
+  [[ $rate =~ ^[1-9][0-9]*(/[1-9][0-9]*)?$ ]] && break
+  rate=
+done
+joined=$work/joined.${output##*.}
+[[ $(basename -- "$output") == *.* ]] || joined=$work/joined
+if ! ffmpeg -v error -nostdin -f concat -safe 0 -i "$work/list" -map 0:v:0 -fps_mode passthrough \
+       -f rawvideo -pix_fmt bgra - 2>"$work/join.err" |
+     "$filterhost" -q --size "$size" ${rate:+--rate "$rate"} "${final_args[@]}" - "$joined" ||
+   [ -s "$work/join.err" ]; then
+  cat "$work/join.err" >&2
+  fail "joining the slices failed; nothing written to $output"
+fi
+mv -f -- "$joined" "$output"
