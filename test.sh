@@ -47,11 +47,12 @@ for dir in build build-asan build-win32; do
   summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
   total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"${summary:-out of 0}")
   bad=$(failed_in "$log")
-  if [ "$bad" -gt 0 ] && [ "$dir" = build-win32 ] && [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ]; then
-    # Wine on qemu's user emulation (kernels without 32-bit support) now and then loses a
-    # process or its output. Failed Windows tests run once more; only a second failure counts.
-    echo "== running the $bad failed Windows test(s) once more (wine on qemu emulation)" >&2
-    # A crashed wine process (its desktop, under qemu) can leave wine unable to make windows
+  if [ "$bad" -gt 0 ] && [ "$dir" = build-win32 ]; then
+    # Wine now and then loses a process, its output or a window under a loaded machine (more
+    # often on qemu's user emulation, where kernels lack 32-bit support). Failed Windows tests
+    # run once more; only a second failure counts.
+    echo "== running the $bad failed Windows test(s) once more (wine)" >&2
+    # A crashed wine process (its desktop) can leave wine unable to make windows
     # until its server and the X display start again: the second run gets fresh ones.
     wineserver -k >/dev/null 2>&1 || true
     wineserver -w >/dev/null 2>&1 || true

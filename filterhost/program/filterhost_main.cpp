@@ -145,6 +145,142 @@ void WriteComparison(const std::string& path, const plugin_host::Frame& before, 
     WritePng(path, canvas, false);
 }
 
+// Which input frames a run reads, and the numbers the filters see.
+struct FramePlan {
+    long long last = -1;          // the last input frame to read; -1: to the end
+    long long compareIndex = -1;  // the input frame --compare shows; -1: none
+    long long total = -1;         // frames to run; -1: not known beforehand (a pipe)
+    int firstNumber = 0;          // the frame number of the first frame run
+};
+
+// --frames A-B, cut short where --compare alone needs no more.
+FramePlan PlanFrames(const CommandLine& line) {
+    FramePlan plan;
+    plan.last = line.rangeLast;
+    if (!line.compareFile.empty()) plan.compareIndex = line.compareFrame >= 0 ? line.compareFrame : line.rangeFirst;
+    if (line.output.empty()) plan.last = plan.compareIndex;
+    plan.firstNumber = line.firstFrameGiven ? line.firstFrame : line.rangeFirst;
+    return plan;
+}
+
+// The number of frames to run, where the input's length or the range tells it.
+void CountFrames(const CommandLine& line, const FrameSource& source, FramePlan& plan) {
+    if (source.frameCount() >= 0) {
+        const long long end = plan.last >= 0 ? std::min(plan.last + 1, source.frameCount()) : source.frameCount();
+        plan.total = std::max(0LL, end - line.rangeFirst);
+        if (line.rangeFirst > 0 && plan.total == 0)
+            throw FrameIoError(line.input + ": --frames starts at " + std::to_string(line.rangeFirst) +
+                               ", but the input has " + std::to_string(source.frameCount()) + " frames");
+    } else if (plan.last >= 0) {
+        plan.total = plan.last + 1 - line.rangeFirst;
+    }
+}
+
+// One chain per worker, each with its own instances; no more workers than frames.
+struct Workers {
+    plugin_host::PluginCache plugins;  // declared first: the chains end before their libraries unload
+    std::vector<std::unique_ptr<plugin_host::FilterChain>> chains;
+    std::vector<plugin_host::FilterChain*> chainPointers;
+};
+
+std::unique_ptr<Workers> MakeWorkers(const CommandLine& line, const std::vector<plugin_host::FilterRequest>& requests,
+                                     const FramePlan& plan, int width, int height) {
+    int threads = line.threads > 0 ? line.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    if (requests.empty()) threads = 1;
+    if (plan.total >= 0) threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, plan.total)));
+    auto workers = std::make_unique<Workers>();
+    for (int i = 0; i < threads; ++i) {
+        workers->chains.push_back(std::make_unique<plugin_host::FilterChain>(requests, width, height, workers->plugins));
+        workers->chainPointers.push_back(workers->chains.back().get());
+    }
+    return workers;
+}
+
+// What a run writes: the output, the --compare picture, the progress.
+struct RunOutputs {
+    std::unique_ptr<FrameSink> sink;
+    std::unique_ptr<OutputFile> comparison;
+    bool compared = false;
+};
+
+// Reads, filters and writes the planned frames in order; returns how many were read.
+long long RunFrames(const CommandLine& line, const FramePlan& plan, FrameSource& source, Workers& workers,
+                    RunOutputs& outputs, Progress& progress) {
+    if (line.rangeFirst > 0) source.Skip(line.rangeFirst);
+    for (auto& c : workers.chains) c->Start();
+    FramePipeline pipeline(workers.chainPointers);
+    long long read = 0;
+    // A raw file is read by position: the workers read their frames side by side.
+    FramePipeline::ReadFrameAt readAt;
+    if (source.CanReadAt())
+        readAt = [&](long long index, plugin_host::Frame& frame) {
+            if (plan.last >= 0 && line.rangeFirst + index > plan.last) return false;
+            return source.ReadAt(index, frame);
+        };
+    const long long count = pipeline.Run(
+        [&](plugin_host::Frame& frame) {
+            if (plan.last >= 0 && line.rangeFirst + read > plan.last) {
+                source.StopEarly();
+                return false;
+            }
+            if (!source.Read(frame)) return false;
+            ++read;
+            return true;
+        },
+        [&](const plugin_host::Frame* input, const plugin_host::Frame& output, long long index) {
+            if (outputs.sink) outputs.sink->Write(output);
+            if (outputs.comparison && line.rangeFirst + index == plan.compareIndex) {
+                try {
+                    WriteComparison(outputs.comparison->temporaryPath(), *input, output);
+                } catch (const FrameIoError& e) {
+                    throw FrameIoError(outputs.comparison->ShownName(e.what()));
+                }
+                outputs.compared = true;
+            }
+            progress.FrameDone();
+        },
+        plan.firstNumber, plan.compareIndex >= 0 ? plan.compareIndex - line.rangeFirst : -1, readAt);
+    for (auto& c : workers.chains) c->End();
+    if (count == 0 && line.rangeFirst > 0)
+        throw FrameIoError(line.input + ": no frame from " + std::to_string(line.rangeFirst) + " on (the input is shorter)");
+    return readAt ? count : read;
+}
+
+// A run over frames: plan, open, set the workers up, run the frames, commit the outputs.
+int RenderFrames(const CommandLine& line, const std::vector<plugin_host::FilterRequest>& requests) {
+    InstallStopSignals();
+    FramePlan plan = PlanFrames(line);
+    // The input's frame count serves a run to its end only (progress, workers).
+    SourceOptions sourceOptions{line.width, line.height, line.rate};
+    sourceOptions.needFrameCount = plan.last < 0;
+    sourceOptions.firstFrame = line.rangeFirst;
+    std::unique_ptr<FrameSource> source = OpenSource(line.input, sourceOptions);
+    CountFrames(line, *source, plan);
+    std::unique_ptr<Workers> workers = MakeWorkers(line, requests, plan, source->width(), source->height());
+    const plugin_host::FilterChain& chain = *workers->chains.front();
+
+    RunOutputs outputs;
+    if (!line.output.empty()) {
+        SinkOptions options;
+        options.rate = source->rate();
+        options.lossless = line.lossless;
+        options.alpha = line.alpha;
+        options.encoderArgs = line.encoderArgs;
+        outputs.sink = CreateSink(line.output, chain.outputWidth(), chain.outputHeight(), options);
+    }
+    if (!line.compareFile.empty()) outputs.comparison = std::make_unique<OutputFile>(line.compareFile);
+    Progress progress(plan.total, line.quiet, line.progressFile);
+
+    const long long read = RunFrames(line, plan, *source, *workers, outputs, progress);
+    if (outputs.comparison && !outputs.compared)
+        throw FrameIoError(line.input + ": no frame " + std::to_string(plan.compareIndex) +
+                           " to compare (the input has " + std::to_string(line.rangeFirst + read) + " frames)");
+    if (outputs.sink) outputs.sink->Finish();
+    if (outputs.comparison) outputs.comparison->Commit();
+    progress.Finish();
+    return 0;
+}
+
 int Run(const CommandLine& given) {
     if (given.help) {
         std::fputs(kHelpText, stdout);
@@ -183,104 +319,7 @@ int Run(const CommandLine& given) {
         PrintConfig(chain);
         return 0;
     }
-
-    InstallStopSignals();
-    // Which input frames run: --frames A-B, cut short where --compare alone needs no more.
-    long long last = line.rangeLast;  // -1: to the end
-    const long long compareIndex = line.compareFile.empty() ? -1 : (line.compareFrame >= 0 ? line.compareFrame : line.rangeFirst);
-    if (line.output.empty()) last = compareIndex;
-
-    // The input's frame count serves a run to its end only (progress, workers).
-    SourceOptions sourceOptions{line.width, line.height, line.rate};
-    sourceOptions.needFrameCount = last < 0;
-    sourceOptions.firstFrame = line.rangeFirst;
-    std::unique_ptr<FrameSource> source = OpenSource(line.input, sourceOptions);
-    const int width = source->width(), height = source->height();
-    long long total = -1;
-    if (source->frameCount() >= 0) {
-        const long long end = last >= 0 ? std::min(last + 1, source->frameCount()) : source->frameCount();
-        total = std::max(0LL, end - line.rangeFirst);
-        if (line.rangeFirst > 0 && total == 0)
-            throw FrameIoError(line.input + ": --frames starts at " + std::to_string(line.rangeFirst) +
-                               ", but the input has " + std::to_string(source->frameCount()) + " frames");
-    } else if (last >= 0) {
-        total = last + 1 - line.rangeFirst;
-    }
-    const int firstNumber = line.firstFrameGiven ? line.firstFrame : line.rangeFirst;
-
-    // One chain per worker, each with its own instances; no more workers than frames.
-    int threads = line.threads > 0 ? line.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
-    if (requests.empty()) threads = 1;
-    if (total >= 0) threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, total)));
-    plugin_host::PluginCache plugins;
-    std::vector<std::unique_ptr<plugin_host::FilterChain>> chains;
-    std::vector<plugin_host::FilterChain*> workers;
-    for (int i = 0; i < threads; ++i) {
-        chains.push_back(std::make_unique<plugin_host::FilterChain>(requests, width, height, plugins));
-        workers.push_back(chains.back().get());
-    }
-    plugin_host::FilterChain& chain = *chains.front();
-
-    std::unique_ptr<FrameSink> sink;
-    if (!line.output.empty()) {
-        SinkOptions options;
-        options.rate = source->rate();
-        options.lossless = line.lossless;
-        options.alpha = line.alpha;
-        options.encoderArgs = line.encoderArgs;
-        sink = CreateSink(line.output, chain.outputWidth(), chain.outputHeight(), options);
-    }
-    std::unique_ptr<OutputFile> comparison;
-    if (!line.compareFile.empty()) comparison = std::make_unique<OutputFile>(line.compareFile);
-    Progress progress(total, line.quiet, line.progressFile);
-
-    if (line.rangeFirst > 0) source->Skip(line.rangeFirst);
-    for (auto& c : chains) c->Start();
-    FramePipeline pipeline(workers);
-    long long read = 0;
-    bool compared = false;
-    // A raw file is read by position: the workers read their frames side by side.
-    FramePipeline::ReadFrameAt readAt;
-    if (source->CanReadAt())
-        readAt = [&](long long index, plugin_host::Frame& frame) {
-            if (last >= 0 && line.rangeFirst + index > last) return false;
-            return source->ReadAt(index, frame);
-        };
-    const long long count = pipeline.Run(
-        [&](plugin_host::Frame& frame) {
-            if (last >= 0 && line.rangeFirst + read > last) {
-                source->StopEarly();
-                return false;
-            }
-            if (!source->Read(frame)) return false;
-            ++read;
-            return true;
-        },
-        [&](const plugin_host::Frame* input, const plugin_host::Frame& output, long long index) {
-            if (sink) sink->Write(output);
-            if (comparison && line.rangeFirst + index == compareIndex) {
-                try {
-                    WriteComparison(comparison->temporaryPath(), *input, output);
-                } catch (const FrameIoError& e) {
-                    throw FrameIoError(comparison->ShownName(e.what()));
-                }
-                compared = true;
-            }
-            progress.FrameDone();
-        },
-        firstNumber, compareIndex >= 0 ? compareIndex - line.rangeFirst : -1, readAt);
-    if (readAt) read = count;
-    for (auto& c : chains) c->End();
-
-    if (count == 0 && line.rangeFirst > 0)
-        throw FrameIoError(line.input + ": no frame from " + std::to_string(line.rangeFirst) + " on (the input is shorter)");
-    if (comparison && !compared)
-        throw FrameIoError(line.input + ": no frame " + std::to_string(compareIndex) + " to compare (the input has " +
-                           std::to_string(line.rangeFirst + read) + " frames)");
-    if (sink) sink->Finish();
-    if (comparison) comparison->Commit();
-    progress.Finish();
-    return 0;
+    return RenderFrames(line, requests);
 }
 
 }  // namespace

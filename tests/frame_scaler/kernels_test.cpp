@@ -137,12 +137,37 @@ TEST(MulDivTest, RoundsHalvesAwayFromZeroWithWideIntermediate) {
     for (const Case& c : cases) EXPECT_EQ(MulDiv(c.a, c.b, c.c), c.expected) << c.a << " " << c.b << " " << c.c;
 }
 
+// The library's sine as the reference. The 32-bit Windows one is the processor's, which drifts
+// by several units near the larger multiples of pi: there it is taken only within a quarter turn
+// of zero, where it is exact, after bringing x there by multiples of pi/2 in double-double.
+double ReferenceSine(double x) {
+#ifdef _WIN32
+    constexpr double kHalfPi1 = 1.57079632673412561417e+00, kHalfPi2 = 6.07710050630396597660e-11,
+                     kHalfPi3 = 2.02226624871116645580e-21;  // 33, 33 and 53 bits: k * part is exact
+    const double k = std::nearbyint(x / kHalfPi1);
+    const double r0 = x - k * kHalfPi1, part2 = k * kHalfPi2;
+    const double high = r0 - part2;
+    const double back = high - r0;  // two-sum: the exact error of high
+    const double low = ((r0 - (high - back)) - (part2 + back)) - k * kHalfPi3;
+    // In long double, rounded to double once: as close as the native library's sine.
+    const long double h = high, l = low;
+    switch (static_cast<int>(k) & 3) {
+        case 0: return static_cast<double>(std::sin(h) + std::cos(h) * l);
+        case 1: return static_cast<double>(std::cos(h) - std::sin(h) * l);
+        case 2: return static_cast<double>(-(std::sin(h) + std::cos(h) * l));
+        default: return static_cast<double>(-(std::cos(h) - std::sin(h) * l));
+    }
+#else
+    return std::sin(x);
+#endif
+}
+
 TEST(PortableSineTest, WithinOneUnitOfTheLibrarySine) {
     int differ = 0;
     for (int i = 0; i <= 200000; ++i) {
         const double x = i * (10.0 / 200000) + i * 1e-9;
         const double ours = PortableSine(x);
-        const double theirs = std::sin(x);
+        const double theirs = ReferenceSine(x);
         EXPECT_LE(std::fabs(ours - theirs), std::nextafter(std::fabs(theirs), 10.0) - std::fabs(theirs)) << x;
         differ += ours != theirs;
     }
