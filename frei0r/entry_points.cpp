@@ -17,8 +17,18 @@ namespace {
 
 FilterSession* SessionOf(f0r_instance_t instance) { return static_cast<FilterSession*>(instance); }
 
-void ReportFailure(const char* where, const std::exception& error) {
-    std::fprintf(stderr, "%s: %s: %s\n", kModule.name, where, error.what());
+// Runs `body` and returns what it returns; any exception becomes one line on stderr and
+// `failed` is returned instead.
+template <typename Result, typename Body>
+Result Guarded(const char* where, Result failed, Body body) noexcept {
+    try {
+        return body();
+    } catch (const std::exception& error) {
+        std::fprintf(stderr, "%s: %s: %s\n", kModule.name, where, error.what());
+    } catch (...) {
+        std::fprintf(stderr, "%s: %s: unknown failure\n", kModule.name, where);
+    }
+    return failed;
 }
 
 }  // namespace
@@ -28,13 +38,10 @@ void ReportFailure(const char* where, const std::exception& error) {
 extern "C" {
 
 int f0r_init() {
-    try {
+    return Guarded("init", 0, [] {
         frei0r_module::LinkedFilter();
         return 1;
-    } catch (const std::exception& error) {
-        ReportFailure("init", error);
-        return 0;
-    }
+    });
 }
 
 void f0r_deinit() {}
@@ -61,41 +68,40 @@ void f0r_get_param_info(f0r_param_info_t* info, int index) {
 f0r_instance_t f0r_construct(unsigned int width, unsigned int height) {
     constexpr unsigned kLargest = frei0r_module::kLargestFrameSide;
     if (width == 0 || height == 0 || width > kLargest || height > kLargest) return nullptr;
-    try {
+    return Guarded("construct", f0r_instance_t{nullptr}, [&]() -> f0r_instance_t {
         return new FilterSession(kModule, static_cast<int>(width), static_cast<int>(height));
-    } catch (const std::exception& error) {
-        ReportFailure("construct", error);
-        return nullptr;
-    }
+    });
 }
 
-void f0r_destruct(f0r_instance_t instance) { delete SessionOf(instance); }
+void f0r_destruct(f0r_instance_t instance) {
+    Guarded("destruct", 0, [&] {
+        delete SessionOf(instance);
+        return 0;
+    });
+}
 
 void f0r_set_param_value(f0r_instance_t instance, f0r_param_t param, int index) {
     if (instance == nullptr || param == nullptr) return;
-    try {
+    Guarded("parameter", 0, [&] {
         SessionOf(instance)->SetParameter(index, param);
-    } catch (const std::exception& error) {
-        ReportFailure("parameter", error);
-    }
+        return 0;
+    });
 }
 
 void f0r_get_param_value(f0r_instance_t instance, f0r_param_t param, int index) {
     if (instance == nullptr || param == nullptr) return;
-    try {
+    Guarded("parameter", 0, [&] {
         SessionOf(instance)->GetParameter(index, param);
-    } catch (const std::exception& error) {
-        ReportFailure("parameter", error);
-    }
+        return 0;
+    });
 }
 
 void f0r_update(f0r_instance_t instance, double time, const uint32_t* inframe, uint32_t* outframe) {
     if (instance == nullptr || inframe == nullptr || outframe == nullptr) return;
-    try {
+    Guarded("update", 0, [&] {
         SessionOf(instance)->Update(time, inframe, outframe);
-    } catch (const std::exception& error) {
-        ReportFailure("update", error);
-    }
+        return 0;
+    });
 }
 
 }  // extern "C"

@@ -128,7 +128,8 @@ void FilterSession::Restart() {
                                 " outside 1 to " + std::to_string(kLargestFrameSide) + " a side");
     const plugin_host::FilterInstance::Size size = instance_.Prepare(width_, height_);
     destination_ = plugin_host::Frame(size.width, size.height, size.pitch);
-    instance_.Start();
+    if (const int result = instance_.Start(); result != 0)
+        throw std::runtime_error("Start failed (returned " + std::to_string(result) + ")");
     started_ = true;
     restartNeeded_ = false;
     startedData_ = instance_.CopyData();
@@ -149,10 +150,12 @@ void FilterSession::Update(double time, const uint32_t* input, uint32_t* output)
         if (restartNeeded_ && !(started_ && instance_.CopyData() == startedData_)) Restart();
         restartNeeded_ = false;
         source_.LoadTopDown(input);
-        instance_.Run(source_, destination_, FrameNumber(time));
+        if (const int result = instance_.Run(source_, destination_, FrameNumber(time)); result != 0)
+            throw std::runtime_error("Run failed (returned " + std::to_string(result) + ")");
         PlaceCentred(destination_, output, width_, height_);
     } catch (const std::exception& error) {
-        // Settings the filter cannot render with (an output size out of range): the frame passes.
+        // Settings the filter cannot render with (an output size out of range), or a frame the
+        // filter failed: the frame passes, and the message is said once.
         Report(std::string("frame passed unchanged: ") + error.what());
         std::memcpy(output, input, static_cast<size_t>(width_) * height_ * 4);
         restartNeeded_ = true;

@@ -43,7 +43,13 @@ FilterChain::~FilterChain() {
 }
 
 void FilterChain::Start() {
-    for (auto& instance : instances_) instance->Start();
+    for (size_t i = 0; i < instances_.size(); ++i) {
+        if (const int result = instances_[i]->Start(); result != 0) {
+            while (i > 0) instances_[--i]->End();  // the ones started before it end as in a run
+            throw std::runtime_error(std::string(instances_[i]->descriptor().name) + ": Start failed (returned " +
+                                     std::to_string(result) + ")");
+        }
+    }
     started_ = true;
 }
 

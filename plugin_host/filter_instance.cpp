@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <new>
+#include <stdexcept>
+#include <string>
 
 #include "plugin_host/script_call.h"
 
@@ -49,7 +51,13 @@ FilterInstance::FilterInstance(const plugin_api::FilterDescriptor& descriptor, i
     context_.preview = &preview_;
     SetSize(source_, sourceWidth, sourceHeight, sourceWidth * 4);
     SetSize(destination_, sourceWidth, sourceHeight, sourceWidth * 4);
-    if (descriptor_.init) descriptor_.init(&context_, &kCallbackHostFunctions);
+    if (descriptor_.init) {
+        if (const int result = descriptor_.init(&context_, &kCallbackHostFunctions); result != 0) {
+            ::operator delete(data_, std::align_val_t(kInstanceAlignment));
+            throw std::runtime_error(std::string(descriptor_.name) + ": Init failed (returned " +
+                                     std::to_string(result) + ")");
+        }
+    }
 }
 
 FilterInstance::~FilterInstance() {

@@ -1,5 +1,7 @@
 #include "filterhost/preview/live_preview.h"
 
+#include <cstdio>
+#include <exception>
 #include <utility>
 
 namespace filterhost {
@@ -14,37 +16,66 @@ void LivePreview::Finish() {
     button_ = nullptr;
 }
 
-bool LivePreview::TogglePreview(plugin_api::WindowHandle dialog) {
-    if (window_.open()) {
-        ClosePreview();
-    } else {
-        window_.Open(static_cast<HWND>(dialog));
-        StartFilter();
-        Render();
+template <typename Action>
+void LivePreview::Guarded(const char* callback, Action action) noexcept {
+    try {
+        action();
+    } catch (const std::exception& e) {
+        failureText_ = std::string(callback) + ": " + e.what();
+    } catch (...) {
+        failureText_ = std::string(callback) + ": unknown failure";
     }
+    if (!failureText_.empty()) std::fprintf(stderr, "filterhost: preview: %s\n", failureText_.c_str());
+}
+
+bool LivePreview::TogglePreview(plugin_api::WindowHandle dialog) noexcept {
+    failureText_.clear();
+    Guarded("TogglePreview", [&] {
+        if (window_.open()) {
+            Close();
+        } else {
+            window_.Open(static_cast<HWND>(dialog));
+            StartFilter();
+            Render();
+        }
+    });
     ShowButtonText();
     return window_.open();
 }
 
-void LivePreview::RefreshPreview() {
-    if (window_.open()) Render();
+void LivePreview::RefreshPreview() noexcept {
+    failureText_.clear();
+    Guarded("RefreshPreview", [&] {
+        if (window_.open()) Render();
+    });
 }
 
-void LivePreview::RebuildPreview() {
-    if (!window_.open()) return;
-    EndFilter();
-    StartFilter();
-    Render();
+void LivePreview::RebuildPreview() noexcept {
+    failureText_.clear();
+    Guarded("RebuildPreview", [&] {
+        if (!window_.open()) return;
+        EndFilter();
+        StartFilter();
+        Render();
+    });
 }
 
-void LivePreview::TearDownPreview() { EndFilter(); }
+void LivePreview::TearDownPreview() noexcept {
+    failureText_.clear();
+    Guarded("TearDownPreview", [&] { EndFilter(); });
+}
 
-void LivePreview::AttachPreviewButton(plugin_api::WindowHandle button) {
+void LivePreview::AttachPreviewButton(plugin_api::WindowHandle button) noexcept {
     button_ = static_cast<HWND>(button);
     ShowButtonText();
 }
 
-void LivePreview::ClosePreview() {
+void LivePreview::ClosePreview() noexcept {
+    failureText_.clear();
+    Guarded("ClosePreview", [&] { Close(); });
+}
+
+void LivePreview::Close() {
     EndFilter();
     window_.Close();
     ShowButtonText();

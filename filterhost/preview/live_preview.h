@@ -6,6 +6,7 @@
 #include <windows.h>
 
 #include <functional>
+#include <string>
 
 #include "plugin_api/filter_interface.h"
 #include "plugin_host/frame.h"
@@ -20,12 +21,14 @@ public:
     LivePreview(plugin_host::FilterInstance& filter, plugin_host::Frame before, int frameNumber);
     ~LivePreview();
 
-    bool TogglePreview(plugin_api::WindowHandle dialog) override;
-    void RefreshPreview() override;
-    void RebuildPreview() override;
-    void TearDownPreview() override;
-    void AttachPreviewButton(plugin_api::WindowHandle button) override;
-    void ClosePreview() override;
+    // Called from inside the plug-in's dialog: nothing may unwind through the plug-in's frames,
+    // so each reports a failure on stderr, keeps it for failureText(), and returns.
+    bool TogglePreview(plugin_api::WindowHandle dialog) noexcept override;
+    void RefreshPreview() noexcept override;
+    void RebuildPreview() noexcept override;
+    void TearDownPreview() noexcept override;
+    void AttachPreviewButton(plugin_api::WindowHandle button) noexcept override;
+    void ClosePreview() noexcept override;
     // Slots the host interface reserves: nothing to do.
     void Reserved0() override {}
     void Reserved1() override {}
@@ -41,8 +44,13 @@ public:
     const plugin_host::Frame& after() const { return after_; }
     /// A Run that failed while rendering (0: none).
     int failure() const { return failure_; }
+    /// What the last failed callback reported ("" when none failed).
+    const std::string& failureText() const { return failureText_; }
 
 private:
+    template <typename Action>
+    void Guarded(const char* callback, Action action) noexcept;
+    void Close();
     void Render();
     void StartFilter();
     void EndFilter();
@@ -57,6 +65,7 @@ private:
     bool started_ = false;
     plugin_host::FilterInstance::Size startedSize_{0, 0, 0};
     int failure_ = 0;
+    std::string failureText_;
 };
 
 }  // namespace filterhost

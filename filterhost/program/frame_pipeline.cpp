@@ -213,7 +213,7 @@ bool FramePipeline::FinishTurn(const Job& job, std::exception_ptr error) {
         spares_.push_back(std::move(frame));
     }
     if (error) {
-        failure_ = error;
+        if (!failure_) failure_ = error;  // the first failure is the one reported, as in the workers
         stopping_ = true;
     }
     changed_.notify_all();

@@ -22,11 +22,11 @@ constexpr size_t kLead = 64;
 void FailWorkingAllocationAfter(int countdown) { g_failCountdown.store(countdown); }
 
 void* AllocateWorking(uint64_t bytes) {
-    const int countdown = g_failCountdown.load();
-    if (countdown > 0) {
-        g_failCountdown.store(countdown - 1);
-        if (countdown == 1) return nullptr;
+    // One atomic step, so two threads cannot both take the same count.
+    int countdown = g_failCountdown.load();
+    while (countdown > 0 && !g_failCountdown.compare_exchange_weak(countdown, countdown - 1)) {
     }
+    if (countdown == 1) return nullptr;
     if (bytes == 0 || bytes > kMaxWorkingBuffer) return nullptr;
     // Room to round any malloc alignment (8 bytes on 32-bit Windows) up to 64.
     void* base = std::malloc(static_cast<size_t>(bytes) + kLead + 63);

@@ -22,7 +22,7 @@ void FreeWorking(void* block);
 
 }  // namespace detail
 
-/// A 16-byte aligned working block, freed with the object.
+/// A 64-byte aligned working block, freed with the object.
 class WorkingBuffer {
 public:
     explicit WorkingBuffer(uint64_t bytes) : data_(static_cast<uint8_t*>(detail::AllocateWorking(bytes))) {}

@@ -13,6 +13,7 @@
 #include "filterhost/frames/frame_io.h"
 #include "plugin_host/filter_chain.h"
 #include "filterhost/preview/configure_flow.h"
+#include "filterhost/preview/live_preview.h"
 #include "filterhost/preview/preview_window.h"
 #include "filterhost/program/chain_file.h"
 #include "filterhost/program/configure_command.h"
@@ -248,6 +249,18 @@ TEST_F(ConfigureFlow, ChainOfDialogsInOrderOrOnlyTheKth) {
     }
     std::remove("flow0000.png");
     std::remove("flow0001.png");
+}
+
+// The preview callbacks run inside the plug-in's dialog: a window that cannot be made (its
+// owner is no window) is reported and leaves the preview closed, and nothing is thrown.
+TEST_F(ConfigureFlow, PreviewThatCannotOpenIsReportedNotThrown) {
+    FilterChain chain({{PluginPath("Tonvista"), {}}}, kWidth, kHeight);
+    filterhost::LivePreview preview(chain.instance(0), Frame(kWidth, kHeight), 0);
+    const HWND noWindow = reinterpret_cast<HWND>(static_cast<uintptr_t>(0x7ffe));
+    EXPECT_FALSE(preview.TogglePreview(noWindow));
+    EXPECT_NE(preview.failureText().find("cannot create the preview window"), std::string::npos) << preview.failureText();
+    preview.RefreshPreview();  // nothing open: nothing to do, nothing thrown
+    EXPECT_FALSE(preview.shown());
 }
 
 }  // namespace
