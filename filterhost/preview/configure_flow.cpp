@@ -26,13 +26,20 @@ plugin_host::Frame RunFirstFilters(plugin_host::FilterChain& chain, size_t count
 int ConfigureFilter(plugin_host::FilterChain& chain, size_t index, const plugin_host::Frame& frame, int frameNumber, HWND parent) {
     plugin_host::FilterInstance& filter = chain.instance(index);
     const plugin_host::Frame before = RunFirstFilters(chain, index, frame, frameNumber);
+    // Instance data may own memory (Tetrafold's maps): the copy is taken while the filter is
+    // ended and owns none, so restoring it brings no pointer back.
+    filter.End();
     const std::vector<unsigned char> saved = filter.CopyData();
     const auto preview = std::make_shared<LivePreview>(filter, before, frameNumber);
     filter.UsePreview(preview);
     const int result = filter.OpenConfigure(parent);
     preview->Finish();  // the window closed and the filter ended, whatever the dialog left
-    // The host keeps what the dialog changed only when it was confirmed.
-    if (result != 0) filter.RestoreData(saved);
+    // The host keeps what the dialog changed only when it was confirmed; what a cancelled
+    // dialog built goes with End before the old settings come back.
+    if (result != 0) {
+        filter.End();
+        filter.RestoreData(saved);
+    }
     return result;
 }
 

@@ -159,7 +159,8 @@ TEST_F(ConfigureFlow, PreviewShowsTheChainUpToTheFilterWithTheNewSettings) {
 }
 
 // Calmora and Tetrafold leave undoing a cancelled dialog to the host: the instance data is
-// as before, byte for byte, after changes, a preview shown and Cancel.
+// as before, byte for byte (maps and brushes not included: none is left), after changes, a
+// preview shown and Cancel.
 TEST_F(ConfigureFlow, CancelLeavesTheInstanceAsItWas) {
     const Frame frame = TestFrame();
     const struct {
@@ -177,6 +178,9 @@ TEST_F(ConfigureFlow, CancelLeavesTheInstanceAsItWas) {
         FilterChain chain({{PluginPath(c.plugin), {c.line}}}, kWidth, kHeight);
         const std::vector<unsigned char> before = chain.instance(0).CopyData();
         const std::string saved = chain.instance(0).SaveScript();
+        // Started, as after a run: Tetrafold's maps are live when the dialog opens, and what
+        // comes back after Cancel must hold no pointer to them (they are freed meanwhile).
+        chain.Start();
         const int result = Configure(chain, 0, frame, [&](HWND dialog) {
             Click(dialog, c.previewButton);
             EXPECT_NE(PreviewWindowHandle(), nullptr);
