@@ -132,7 +132,7 @@ void FilterSession::Restart() {
         throw std::runtime_error("Start failed (returned " + std::to_string(result) + ")");
     started_ = true;
     restartNeeded_ = false;
-    startedData_ = instance_.CopyData();
+    startedLine_ = instance_.SaveScript();
 }
 
 int FilterSession::FrameNumber(double time) const {
@@ -147,7 +147,7 @@ void FilterSession::Update(double time, const uint32_t* input, uint32_t* output)
     try {
         // Hosts such as MLT set every parameter again before each frame: the filter is started
         // again only when its settings differ from those it was started with.
-        if (restartNeeded_ && !(started_ && instance_.CopyData() == startedData_)) Restart();
+        if (restartNeeded_ && !(started_ && instance_.SaveScript() == startedLine_)) Restart();
         restartNeeded_ = false;
         source_.LoadTopDown(input);
         if (const int result = instance_.Run(source_, destination_, FrameNumber(time)); result != 0)
@@ -159,7 +159,7 @@ void FilterSession::Update(double time, const uint32_t* input, uint32_t* output)
         Report(std::string("frame passed unchanged: ") + error.what());
         std::memcpy(output, input, static_cast<size_t>(width_) * height_ * 4);
         restartNeeded_ = true;
-        startedData_.clear();
+        startedLine_.clear();
     }
 }
 

@@ -56,7 +56,9 @@ private:
     plugin_host::Frame destination_;
     bool started_ = false;
     bool restartNeeded_ = true;
-    std::vector<unsigned char> startedData_;  ///< the instance data as the last start left it
+    /// The settings the last start ran with, as the filter saves them: the instance data
+    /// itself also holds what the filter owns (Tetrafold's maps), which says nothing of them.
+    std::string startedLine_;
     double frameRate_ = 25.0;
     bool timeInMilliseconds_ = false;
     bool keepConfigSize_ = false;
