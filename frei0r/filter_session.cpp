@@ -15,6 +15,12 @@ namespace frei0r_module {
 
 FilterSession::FilterSession(const Module& module, int width, int height)
     : module_(module), width_(width), height_(height), instance_(LinkedFilter(), width, height), source_(width, height) {
+    for (const TypedParameter& parameter : module_.parameters) {
+        TypedState state;
+        state.initial.resize(TypedValueSize(parameter.type));
+        parameter.get(instance_.data(), state.initial.data());
+        typedStates_.push_back(std::move(state));
+    }
     TakeConfigSize();
     SettingsChanged();
 }
@@ -30,10 +36,8 @@ void FilterSession::SetParameter(int index, const void* value) {
             SetConfig(*static_cast<const char* const*>(value));
             break;
         case ParameterKind::Typed:
-            entry.typed->set(instance_.data(), value);
-            // The filter's own save line, replayed: derived fields follow the new value.
-            instance_.Configure(instance_.SaveScript());
-            SettingsChanged();
+            SetTyped(*entry.typed, value);
+            typedStates_[static_cast<size_t>(entry.typed - module_.parameters.data())].setSinceLine = true;
             break;
         case ParameterKind::FrameRate:
             SetFrameRate(*static_cast<const char* const*>(value));
@@ -74,6 +78,13 @@ void FilterSession::GetParameter(int index, void* value) {
     }
 }
 
+void FilterSession::SetTyped(const TypedParameter& parameter, const void* value) {
+    parameter.set(instance_.data(), value);
+    // The filter's own save line, replayed: derived fields follow the new value.
+    instance_.Configure(instance_.SaveScript());
+    SettingsChanged();
+}
+
 void FilterSession::SetConfig(const char* line) {
     if (line == nullptr) return;
     try {
@@ -82,8 +93,31 @@ void FilterSession::SetConfig(const char* line) {
         Report(std::string("Config line refused, previous settings kept: ") + error.what() + ": " + line);
         return;
     }
+    lineBeforeFirstFrame_ = framesRun_ ? "" : line;
+    for (TypedState& state : typedStates_) state.setSinceLine = false;
     TakeConfigSize();
     SettingsChanged();
+}
+
+// GStreamer sets every parameter when it makes an instance, in order: the Config line first,
+// then each typed parameter at its default, which would undo the line. When every typed
+// parameter was set after a line before the first frame, the line is applied again and only
+// the typed values other than their defaults on top of it: the line holds in every host, and
+// a typed value a user chose still wins.
+void FilterSession::KeepLineOverDefaults() {
+    if (lineBeforeFirstFrame_.empty() || typedStates_.empty()) return;
+    for (const TypedState& state : typedStates_)
+        if (!state.setSinceLine) return;
+    std::vector<std::vector<unsigned char>> chosen;
+    for (size_t i = 0; i < typedStates_.size(); ++i) {
+        chosen.emplace_back(typedStates_[i].initial.size());
+        module_.parameters[i].get(instance_.data(), chosen.back().data());
+    }
+    instance_.Configure(lineBeforeFirstFrame_);
+    TakeConfigSize();
+    SettingsChanged();
+    for (size_t i = 0; i < typedStates_.size(); ++i)
+        if (chosen[i] != typedStates_[i].initial) SetTyped(module_.parameters[i], chosen[i].data());
 }
 
 void FilterSession::SetFrameRate(const char* text) {
@@ -145,6 +179,8 @@ int FilterSession::FrameNumber(double time) const {
 
 void FilterSession::Update(double time, const uint32_t* input, uint32_t* output) {
     try {
+        if (!framesRun_) KeepLineOverDefaults();
+        framesRun_ = true;
         // Hosts such as MLT set every parameter again before each frame: the filter is started
         // again only when its settings differ from those it was started with.
         if (restartNeeded_ && !(started_ && instance_.SaveScript() == startedLine_)) Restart();

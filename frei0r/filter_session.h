@@ -40,6 +40,8 @@ public:
 
 private:
     void SetConfig(const char* line);
+    void SetTyped(const TypedParameter& parameter, const void* value);
+    void KeepLineOverDefaults();
     void SetFrameRate(const char* text);
     /// After any change of the settings: the chosen output size, a restart before the next frame.
     void SettingsChanged();
@@ -47,6 +49,12 @@ private:
     void TakeConfigSize();
     void Restart();
     void Report(const std::string& message);
+
+    /// A typed parameter's value after Init, and whether it was set since the last Config line.
+    struct TypedState {
+        std::vector<unsigned char> initial;
+        bool setSinceLine = false;
+    };
 
     const Module& module_;
     int width_;
@@ -67,6 +75,9 @@ private:
     std::string configText_;
     std::string frameRateText_ = "25";
     std::string lastReport_;
+    std::vector<TypedState> typedStates_;  ///< by the module's typed parameters
+    std::string lineBeforeFirstFrame_;     ///< the Config line set before any frame, if any
+    bool framesRun_ = false;
 };
 
 }  // namespace frei0r_module

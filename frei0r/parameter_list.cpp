@@ -35,4 +35,12 @@ ParameterEntry ParameterAt(const Module& module, int index) {
     return {};
 }
 
+size_t TypedValueSize(int type) {
+    switch (type) {
+        case F0R_PARAM_COLOR: return sizeof(f0r_param_color_t);
+        case F0R_PARAM_POSITION: return sizeof(f0r_param_position_t);
+        default: return sizeof(double);  // F0R_PARAM_BOOL and F0R_PARAM_DOUBLE
+    }
+}
+
 }  // namespace frei0r_module

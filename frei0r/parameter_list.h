@@ -4,6 +4,8 @@
 // needs most come first.)
 #pragma once
 
+#include <cstddef>
+
 #include "frei0r/module.h"
 
 namespace frei0r_module {
@@ -19,6 +21,8 @@ struct ParameterEntry {
 };
 
 int ParameterCount(const Module& module);
+/// Bytes of a typed parameter's value as frei0r hands it over (a double, a colour, a position).
+size_t TypedValueSize(int type);
 /// The entry at `index`; kind None outside 0 .. ParameterCount - 1.
 ParameterEntry ParameterAt(const Module& module, int index);
 

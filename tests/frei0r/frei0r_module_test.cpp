@@ -2,6 +2,8 @@
 // plug-in file with the same "Config" line: the bytes must be the same.
 #include <gtest/gtest.h>
 
+#include <array>
+
 #include <algorithm>
 #include <cstring>
 #include <memory>
@@ -125,6 +127,43 @@ TEST(Frei0rModules, ConfigLineGivesTheBytesOfOurHost) {
             EXPECT_NE(output, input) << "the filter did nothing";
         }
     }
+}
+
+// GStreamer makes an instance and then sets every parameter in order: the Config line, then
+// each other parameter at its default. The line holds; a typed value other than its default,
+// set in the same way, still applies on top of it (as ffmpeg's positional values do).
+TEST(Frei0rModules, ConfigLineHoldsWhenEveryParameterFollowsAtItsDefault) {
+    for (const FilterCase& c : kConfigCases) {
+        SCOPED_TRACE(std::string(c.module) + " " + c.line);
+        Frei0rModule module(ModulePath(c.module));
+        f0r_plugin_info_t info{};
+        module.getPluginInfo(&info);
+        Frei0rInstance instance(module, kWidth, kHeight);
+        std::vector<std::pair<int, std::array<double, 3>>> defaults;  // room for any value type
+        for (int i = 0; i < info.num_params; ++i) {
+            f0r_param_info_t param{};
+            module.getParamInfo(&param, i);
+            if (param.type == F0R_PARAM_STRING) continue;
+            defaults.push_back({i, {}});
+            instance.GetRaw(i, defaults.back().second.data());
+        }
+        instance.SetString(0, c.line);
+        for (auto& [index, value] : defaults) instance.SetRaw(index, value.data());
+        const Pixels input = Pattern(kWidth, kHeight, 3);
+        EXPECT_EQ(instance.Update(0, input), HostResult(c.deliverable, c.line, kWidth, kHeight, input, 0));
+        EXPECT_EQ(instance.GetString(0), c.line);
+    }
+    // Calmora's level at 1.0 among the defaults: the line, then the level on top.
+    Frei0rModule module(ModulePath("calmora"));
+    Frei0rInstance gstreamer(module, kWidth, kHeight), ffmpeg(module, kWidth, kHeight);
+    const double defaults[] = {gstreamer.GetDouble(1), gstreamer.GetDouble(2), gstreamer.GetDouble(3), gstreamer.GetDouble(4)};
+    gstreamer.SetString(0, "Config(1, 2, 0)");
+    for (int i = 1; i <= 4; ++i) gstreamer.SetDouble(i, i == 1 ? 1.0 : defaults[i - 1]);
+    ffmpeg.SetString(0, "Config(1, 2, 0)");
+    ffmpeg.SetDouble(1, 1.0);
+    const Pixels input = Pattern(kWidth, kHeight, 4);
+    EXPECT_EQ(gstreamer.Update(0, input), ffmpeg.Update(0, input));
+    EXPECT_EQ(gstreamer.GetString(0), ffmpeg.GetString(0));
 }
 
 TEST(Frei0rModules, TypedParametersSetTheFilterSettings) {

@@ -1,5 +1,5 @@
-# The modules in the real frei0r hosts: ffmpeg's frei0r filter and MLT's melt give,
-# frame for frame, the bytes filterhost gives with the same Config line.
+# The modules in the real frei0r hosts: ffmpeg's frei0r filter, MLT's melt and GStreamer's
+# frei0r elements give, frame for frame, the bytes filterhost gives with the same Config line.
 # Arguments: FILTERHOST MODULE_FOLDER plain|sanitized. Exit 77: cannot run here.
 set -u
 filterhost=$1
@@ -8,7 +8,7 @@ if [ "$3" = sanitized ]; then
   echo "skipped: an AddressSanitizer module cannot load into ffmpeg or melt (its runtime must come first)"
   exit 77
 fi
-for program in ffmpeg melt; do
+for program in ffmpeg melt gst-launch-1.0; do
   command -v $program >/dev/null || { echo "skipped: $program is not installed"; exit 77; }
 done
 work=$(mktemp -d)
@@ -85,6 +85,29 @@ check "melt rireda" melt_case rireda motion "Config(96,64,5,-10,3,8,2,6,100000,1
 check "melt tonvista 37x23" melt_case tonvista Tonvista "Config(5, 7, 60, -3, 4, 10, -10, 2)" "" "" odd25
 check "melt rireda 37x23" melt_case rireda motion "Config(640,480,5,-10,3,8,2,6,100000,150000,0,30000,2)" "" \
   "Config(37,23,5,-10,3,8,2,6,100000,150000,0,30000,2)" odd25
+
+# GStreamer: element, plug-in, Config line, further properties, filterhost's Config line, clip.
+# GStreamer sets every property of a new element in order, each typed one at its default after
+# the line; times come as seconds, so Rireda's frame numbers follow the clip's 25 per second.
+gst_case() {
+  local module=$1 plugin=$2 line=$3 more=$4 hostline=${5:-$3} clip=${6:-clip25} size=96x64
+  [ "$clip" = odd25 ] && size=37x23
+  rm -f gst.raw
+  # gst-launch reads its words as one pipeline text: the line goes in quotes, its own escaped.
+  # shellcheck disable=SC2086  # $more: further properties, one word each
+  gst-launch-1.0 -q filesrc location="$clip.raw" ! \
+    rawvideoparse width=${size%x*} height=${size#*x} format=bgra framerate=25/1 ! \
+    "frei0r-filter-$module" "config=\"${line//\"/\\\"}\"" $more ! filesink location=gst.raw >gst.log 2>&1 &&
+    expected "$plugin" "$hostline" "$clip" && same_and_filtered gst.raw "$clip"
+}
+check "gstreamer calmora" gst_case calmora Calmora "Config(3, 2, 1)" ""
+# A typed property set to its default cannot be told from one left alone: the line's value holds.
+check "gstreamer calmora typed" gst_case calmora Calmora "Config(3, 2, 1)" "level=0.25 turbo=false" "Config(1, 2, 1)"
+check "gstreamer tonvista" gst_case tonvista Tonvista "Config(5, 7, 60, -3, 4, 10, -10, 2)" ""
+check "gstreamer tetrafold" gst_case tetrafold Zudevararirer \
+  'Config(1,0,1,0x3366ff,"10 90 0 95 60 50 5 0 0 95 8 80 63 63 0 10")' ""
+check "gstreamer rireda" gst_case rireda motion "Config(96,64,5,-10,3,8,2,6,100000,150000,0,30000,2)" ""
+check "gstreamer tonvista 37x23" gst_case tonvista Tonvista "Config(5, 7, 60, -3, 4, 10, -10, 2)" "" "" odd25
 
 echo "$passes passed, $failures failed"
 test "$failures" -eq 0
