@@ -32,14 +32,14 @@ bool CalmoraDialog::OnScroll(dialog::DialogControls& controls, int id, bool) {
 
 bool CalmoraDialog::OnCommand(dialog::DialogControls& controls, int id, int) {
     switch (id) {
-    case 1:
+    case dialog::kOk:
         settings_.showNoise = controls.IsChecked(kShowNoiseBox) ? 1 : 0;
         settings_.level = controls.TrackbarPosition(kLevelTrackbar);
         settings_.diameter = controls.TrackbarPosition(kDiameterTrackbar);
         controls.EndDialog(0);
         DeriveParameters(settings_);
         return true;
-    case 2:
+    case dialog::kCancel:
         controls.EndDialog(1);
         return false;
     case kPreviewButton:

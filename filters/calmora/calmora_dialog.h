@@ -1,8 +1,9 @@
 // The Calmora settings dialog: window size and strength trackbars, the noise view
 // and per-channel weighting, preview. Plain decisions over the dialog layer; the
-// Windows build runs them on dialog 101 of the plug-in.
+// Windows build runs them on the plug-in's settings dialog template (calmora.rc).
 #pragma once
 
+#include "filters/calmora/calmora_resources.h"
 #include "filters/calmora/settings.h"
 #include "plugin_api/filter_interface.h"
 #include "platform/dialog/configure_slot.h"
@@ -10,11 +11,11 @@
 
 namespace calmora {
 
-constexpr int kLevelTrackbar = 1002;
-constexpr int kDiameterTrackbar = 1004;
-constexpr int kPreviewButton = 1005;
-constexpr int kShowNoiseBox = 1006;
-constexpr int kTurboBox = 1007;
+constexpr int kLevelTrackbar = IDC_CALMORA_LEVEL;
+constexpr int kDiameterTrackbar = IDC_CALMORA_DIAMETER;
+constexpr int kPreviewButton = IDC_CALMORA_PREVIEW;
+constexpr int kShowNoiseBox = IDC_CALMORA_SHOW_NOISE;
+constexpr int kTurboBox = IDC_CALMORA_TURBO;
 
 class CalmoraDialog final : public dialog::DialogProcedure {
 public:

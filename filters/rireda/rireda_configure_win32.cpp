@@ -1,17 +1,19 @@
-// Configure in the Windows build: dialog 101 of this module, owned by the host's window.
+// Configure in the Windows build: Rireda's part of the shared shell (configure_shell.h).
 #include "filters/rireda/rireda_dialog.h"
-#include "platform/dialog/win32_dialog.h"
+#include "platform/dialog/configure_shell.h"
 
 namespace rireda {
+namespace {
 
-int FILTER_CDECL Configure(plugin_api::FilterContext* context, const plugin_api::HostFunctions*, plugin_api::WindowHandle parent) noexcept {
-    MotionSettings& settings = *static_cast<MotionSettings*>(context->instanceData);
-    try {
-        dialog::Win32Runner runner(dialog::PluginModuleOf(context), 101, parent);
-        return ConfigureSettings(settings, context->preview, runner);
-    } catch (...) {
-        return 1;  // as a cancel: the dialog procedure itself lets no exception out
-    }
+int ConfigureInstance(plugin_api::FilterContext& context, dialog::DialogRunner& runner, dialog::SystemServices&) {
+    return ConfigureSettings(*static_cast<MotionSettings*>(context.instanceData), context.preview, runner);
+}
+
+}  // namespace
+
+int FILTER_CDECL Configure(plugin_api::FilterContext* context, const plugin_api::HostFunctions*,
+                           plugin_api::WindowHandle parent) noexcept {
+    return dialog::RunConfigure(context, parent, &ConfigureInstance);
 }
 
 }  // namespace rireda

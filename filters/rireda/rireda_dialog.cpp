@@ -9,18 +9,18 @@ namespace rireda {
 using P = MotionParameters;
 
 const EditBox kEditBoxes[12] = {
-    {1001, BoxReading::kReal, &P::startZoom, nullptr, 10, 512, false},
-    {1002, BoxReading::kReal, &P::endZoom, nullptr, 10, 512, false},
-    {1003, BoxReading::kUnsigned, nullptr, &P::outputWidth, 16, 4096, false},
-    {1004, BoxReading::kUnsigned, nullptr, &P::outputHeight, 16, 4096, false},
-    {1005, BoxReading::kSigned, nullptr, &P::startX, -2048, 2048, true},
-    {1006, BoxReading::kSigned, nullptr, &P::startY, -2048, 2048, true},
-    {1007, BoxReading::kSigned, nullptr, &P::endX, -2048, 2048, true},
-    {1008, BoxReading::kSigned, nullptr, &P::endY, -2048, 2048, true},
-    {1009, BoxReading::kReal, &P::startRotation, nullptr, -10240, 10240, false},
-    {1010, BoxReading::kReal, &P::endRotation, nullptr, -10240, 10240, false},
-    {1011, BoxReading::kUnsigned, nullptr, &P::startFrame, 0, 2147483647, true},
-    {1012, BoxReading::kUnsigned, nullptr, &P::endFrame, 0, 2147483647, true},
+    {IDC_RIREDA_START_ZOOM, BoxReading::kReal, &P::startZoom, nullptr, 10, 512, false},
+    {IDC_RIREDA_END_ZOOM, BoxReading::kReal, &P::endZoom, nullptr, 10, 512, false},
+    {IDC_RIREDA_OUTPUT_WIDTH, BoxReading::kUnsigned, nullptr, &P::outputWidth, 16, 4096, false},
+    {IDC_RIREDA_OUTPUT_HEIGHT, BoxReading::kUnsigned, nullptr, &P::outputHeight, 16, 4096, false},
+    {IDC_RIREDA_START_X, BoxReading::kSigned, nullptr, &P::startX, -2048, 2048, true},
+    {IDC_RIREDA_START_Y, BoxReading::kSigned, nullptr, &P::startY, -2048, 2048, true},
+    {IDC_RIREDA_END_X, BoxReading::kSigned, nullptr, &P::endX, -2048, 2048, true},
+    {IDC_RIREDA_END_Y, BoxReading::kSigned, nullptr, &P::endY, -2048, 2048, true},
+    {IDC_RIREDA_START_ROTATION, BoxReading::kReal, &P::startRotation, nullptr, -10240, 10240, false},
+    {IDC_RIREDA_END_ROTATION, BoxReading::kReal, &P::endRotation, nullptr, -10240, 10240, false},
+    {IDC_RIREDA_START_FRAME, BoxReading::kUnsigned, nullptr, &P::startFrame, 0, 2147483647, true},
+    {IDC_RIREDA_END_FRAME, BoxReading::kUnsigned, nullptr, &P::endFrame, 0, 2147483647, true},
 };
 
 const char* const kFilterModeNames[8] = {
@@ -117,11 +117,11 @@ bool RiredaDialog::OnCommand(dialog::DialogControls& controls, int id, int notif
     if (ended_) return false;
     plugin_api::PreviewControl* preview = settings_.dialogPreview;
     switch (id) {
-    case 1:
+    case dialog::kOk:
         settings_.saved = settings_.current;
         End(controls, 0);
         return true;
-    case 2:
+    case dialog::kCancel:
         settings_.current = settings_.saved;
         End(controls, 1);
         return false;

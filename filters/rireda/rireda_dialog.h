@@ -1,10 +1,12 @@
 // The Rireda settings dialog: twelve edit boxes validated when they lose the
 // focus, the filter-mode list, preview, OK and Cancel. Plain decisions over the
-// dialog layer; the Windows build runs them on dialog 101 of the plug-in.
+// dialog layer; the Windows build runs them on the plug-in's settings dialog
+// template (rireda.rc).
 #pragma once
 
 #include <string>
 
+#include "filters/rireda/rireda_resources.h"
 #include "filters/rireda/settings.h"
 #include "platform/dialog/configure_slot.h"
 #include "platform/dialog/dialog_controls.h"
@@ -25,9 +27,9 @@ struct EditBox {
 };
 extern const EditBox kEditBoxes[12];
 
-constexpr int kPreviewButton = 3;
-constexpr int kFilterModeLabel = 1013;
-constexpr int kFilterModeList = 1014;
+constexpr int kPreviewButton = IDC_RIREDA_PREVIEW;
+constexpr int kFilterModeLabel = IDC_RIREDA_FILTER_MODE_LABEL;
+constexpr int kFilterModeList = IDC_RIREDA_FILTER_MODE_LIST;
 /// The filter-mode list, in filterMode order.
 extern const char* const kFilterModeNames[8];
 /// A real box is read from at most this many characters of its text.

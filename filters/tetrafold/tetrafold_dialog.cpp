@@ -7,14 +7,22 @@
 namespace tetrafold {
 
 const CornerControl kCornerControls[16] = {
-    {&TetrafoldSettings::xA1, 1001, 2001, true},  {&TetrafoldSettings::xB1, 1002, 2002, true},
-    {&TetrafoldSettings::xD1, 1003, 2003, true},  {&TetrafoldSettings::xC1, 1004, 2004, true},
-    {&TetrafoldSettings::yA1, 1005, 2005, false}, {&TetrafoldSettings::yB1, 1006, 2006, false},
-    {&TetrafoldSettings::yD1, 1007, 2007, false}, {&TetrafoldSettings::yC1, 1008, 2008, false},
-    {&TetrafoldSettings::xA2, 1009, 2009, true},  {&TetrafoldSettings::xB2, 1011, 2010, true},
-    {&TetrafoldSettings::xD2, 1010, 2011, true},  {&TetrafoldSettings::xC2, 1012, 2012, true},
-    {&TetrafoldSettings::yA2, 1013, 2013, false}, {&TetrafoldSettings::yB2, 1016, 2014, false},
-    {&TetrafoldSettings::yD2, 1014, 2015, false}, {&TetrafoldSettings::yC2, 1015, 2016, false},
+    {&TetrafoldSettings::xA1, IDC_TETRAFOLD_XA1_TRACKBAR, IDC_TETRAFOLD_XA1_EDIT, true},
+    {&TetrafoldSettings::xB1, IDC_TETRAFOLD_XB1_TRACKBAR, IDC_TETRAFOLD_XB1_EDIT, true},
+    {&TetrafoldSettings::xD1, IDC_TETRAFOLD_XD1_TRACKBAR, IDC_TETRAFOLD_XD1_EDIT, true},
+    {&TetrafoldSettings::xC1, IDC_TETRAFOLD_XC1_TRACKBAR, IDC_TETRAFOLD_XC1_EDIT, true},
+    {&TetrafoldSettings::yA1, IDC_TETRAFOLD_YA1_TRACKBAR, IDC_TETRAFOLD_YA1_EDIT, false},
+    {&TetrafoldSettings::yB1, IDC_TETRAFOLD_YB1_TRACKBAR, IDC_TETRAFOLD_YB1_EDIT, false},
+    {&TetrafoldSettings::yD1, IDC_TETRAFOLD_YD1_TRACKBAR, IDC_TETRAFOLD_YD1_EDIT, false},
+    {&TetrafoldSettings::yC1, IDC_TETRAFOLD_YC1_TRACKBAR, IDC_TETRAFOLD_YC1_EDIT, false},
+    {&TetrafoldSettings::xA2, IDC_TETRAFOLD_XA2_TRACKBAR, IDC_TETRAFOLD_XA2_EDIT, true},
+    {&TetrafoldSettings::xB2, IDC_TETRAFOLD_XB2_TRACKBAR, IDC_TETRAFOLD_XB2_EDIT, true},
+    {&TetrafoldSettings::xD2, IDC_TETRAFOLD_XD2_TRACKBAR, IDC_TETRAFOLD_XD2_EDIT, true},
+    {&TetrafoldSettings::xC2, IDC_TETRAFOLD_XC2_TRACKBAR, IDC_TETRAFOLD_XC2_EDIT, true},
+    {&TetrafoldSettings::yA2, IDC_TETRAFOLD_YA2_TRACKBAR, IDC_TETRAFOLD_YA2_EDIT, false},
+    {&TetrafoldSettings::yB2, IDC_TETRAFOLD_YB2_TRACKBAR, IDC_TETRAFOLD_YB2_EDIT, false},
+    {&TetrafoldSettings::yD2, IDC_TETRAFOLD_YD2_TRACKBAR, IDC_TETRAFOLD_YD2_EDIT, false},
+    {&TetrafoldSettings::yC2, IDC_TETRAFOLD_YC2_TRACKBAR, IDC_TETRAFOLD_YC2_EDIT, false},
 };
 
 namespace {
@@ -85,12 +93,12 @@ void TetrafoldDialog::OnCornerEdit(dialog::DialogControls& controls, const Corne
 
 bool TetrafoldDialog::OnCommand(dialog::DialogControls& controls, int id, int) {
     switch (id) {
-    case 1:
+    case dialog::kOk:
         settings_.showSelection = controls.IsChecked(kShowSelectionBox) ? 1 : 0;
         settings_.forceCropping = controls.IsChecked(kCroppingBox) ? 1 : 0;
         controls.EndDialog(0);
         return true;
-    case 2:
+    case dialog::kCancel:
         controls.EndDialog(1);
         return false;
     case kHelpButton:

@@ -1,7 +1,7 @@
 // The Tetrafold settings dialog: sixteen corner coordinates, each a trackbar and an
 // edit box kept in step, the two mode lists, the two flags, the fill colour with its
 // swatch, help and preview. Plain decisions over the dialog layer; the Windows build
-// runs them on dialog 101 of the plug-in.
+// runs them on the plug-in's settings dialog template (tetrafold.rc).
 #pragma once
 
 #include <cstddef>
@@ -10,12 +10,13 @@
 
 #include "platform/dialog/configure_slot.h"
 #include "platform/dialog/dialog_controls.h"
+#include "filters/tetrafold/tetrafold_resources.h"
 #include "filters/tetrafold/tetrafold_settings.h"
 
 namespace tetrafold {
 
-/// One corner coordinate's controls. The output side's numbering is irregular (xB2 pairs
-/// trackbar 1011 with edit 2010): this table is the one place that knows the pairing.
+/// One corner coordinate's controls, paired by name in tetrafold_resources.h (the output
+/// side's numbering is irregular there).
 struct CornerControl {
     int32_t TetrafoldSettings::*field;
     int trackbar, edit;
@@ -24,14 +25,14 @@ struct CornerControl {
 /// Input x, input y, output x, output y; each group in the order A, B, D, C.
 extern const CornerControl kCornerControls[16];
 
-constexpr int kHelpButton = 9;
-constexpr int kPreviewButton = 10;
-constexpr int kShowSelectionBox = 1028;
-constexpr int kSwatch = 1029;
-constexpr int kFillColourButton = 1030;
-constexpr int kInterpolationList = 1031;
-constexpr int kTransformList = 1032;
-constexpr int kCroppingBox = 1033;
+constexpr int kHelpButton = IDC_TETRAFOLD_HELP;
+constexpr int kPreviewButton = IDC_TETRAFOLD_PREVIEW;
+constexpr int kShowSelectionBox = IDC_TETRAFOLD_SHOW_SELECTION;
+constexpr int kSwatch = IDC_TETRAFOLD_SWATCH;
+constexpr int kFillColourButton = IDC_TETRAFOLD_FILL_COLOUR;
+constexpr int kInterpolationList = IDC_TETRAFOLD_INTERPOLATION;
+constexpr int kTransformList = IDC_TETRAFOLD_TRANSFORM;
+constexpr int kCroppingBox = IDC_TETRAFOLD_CROPPING;
 
 /// The manual's place beside the host program.
 constexpr const char* kHelpRelativePath = "plugins\\Zudevararirer Manual\\index.html";

@@ -1,18 +1,21 @@
-// Configure in the Windows build: dialog 101 of this module, owned by the host's window.
-#include "platform/dialog/win32_dialog.h"
+// Configure in the Windows build: Tonvista's part of the shared shell (configure_shell.h).
 #include "filters/tonvista/tonvista_dialog.h"
+#include "platform/dialog/configure_shell.h"
 
 namespace tonvista {
+namespace {
 
-int FILTER_CDECL Configure(plugin_api::FilterContext* context, const plugin_api::HostFunctions*, plugin_api::WindowHandle parent) noexcept {
-    TonvistaSettings& settings = *static_cast<TonvistaSettings*>(context->instanceData);
-    try {
-        dialog::Win32Runner runner(dialog::PluginModuleOf(context), 101, parent);
-        dialog::Win32System system;
-        return ConfigureSettings(settings, context->preview, runner, system);
-    } catch (...) {
-        return 1;
-    }
+// The help button starts a program: the dialog takes the system.
+int ConfigureInstance(plugin_api::FilterContext& context, dialog::DialogRunner& runner,
+                      dialog::SystemServices& system) {
+    return ConfigureSettings(*static_cast<TonvistaSettings*>(context.instanceData), context.preview, runner, system);
+}
+
+}  // namespace
+
+int FILTER_CDECL Configure(plugin_api::FilterContext* context, const plugin_api::HostFunctions*,
+                           plugin_api::WindowHandle parent) noexcept {
+    return dialog::RunConfigure(context, parent, &ConfigureInstance);
 }
 
 }  // namespace tonvista

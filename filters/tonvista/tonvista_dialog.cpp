@@ -7,15 +7,24 @@
 
 namespace tonvista {
 
+// One row per setting, top to bottom as the dialog shows them.
 const SettingRow kSettingRows[8] = {
-    {&TonvistaSettings::bright, 1029, 1030, 1032, 1031, 1028, 20, false},
-    {&TonvistaSettings::dark, 1039, 1040, 1042, 1041, 1038, 20, false},
-    {&TonvistaSettings::maxGain, 1037, 1034, 1036, 1035, 1033, 50, false},
-    {&TonvistaSettings::white, 1016, 1012, 1025, 1024, 1009, 0, true},
-    {&TonvistaSettings::black, 1000, 1011, 1027, 1026, 1010, 0, true},
-    {&TonvistaSettings::red, 1013, 1006, 1018, 1017, 1003, 0, true},
-    {&TonvistaSettings::green, 1014, 1007, 1020, 1019, 1004, 0, true},
-    {&TonvistaSettings::blue, 1015, 1008, 1022, 1021, 1005, 0, true},
+    {&TonvistaSettings::bright, IDC_TONVISTA_BRIGHT_VALUE, IDC_TONVISTA_BRIGHT_TRACKBAR, IDC_TONVISTA_BRIGHT_MINUS,
+     IDC_TONVISTA_BRIGHT_PLUS, IDC_TONVISTA_BRIGHT_RESET, 20, false},
+    {&TonvistaSettings::dark, IDC_TONVISTA_DARK_VALUE, IDC_TONVISTA_DARK_TRACKBAR, IDC_TONVISTA_DARK_MINUS,
+     IDC_TONVISTA_DARK_PLUS, IDC_TONVISTA_DARK_RESET, 20, false},
+    {&TonvistaSettings::maxGain, IDC_TONVISTA_MAXGAIN_VALUE, IDC_TONVISTA_MAXGAIN_TRACKBAR, IDC_TONVISTA_MAXGAIN_MINUS,
+     IDC_TONVISTA_MAXGAIN_PLUS, IDC_TONVISTA_MAXGAIN_RESET, 50, false},
+    {&TonvistaSettings::white, IDC_TONVISTA_WHITE_VALUE, IDC_TONVISTA_WHITE_TRACKBAR, IDC_TONVISTA_WHITE_MINUS,
+     IDC_TONVISTA_WHITE_PLUS, IDC_TONVISTA_WHITE_RESET, 0, true},
+    {&TonvistaSettings::black, IDC_TONVISTA_BLACK_VALUE, IDC_TONVISTA_BLACK_TRACKBAR, IDC_TONVISTA_BLACK_MINUS,
+     IDC_TONVISTA_BLACK_PLUS, IDC_TONVISTA_BLACK_RESET, 0, true},
+    {&TonvistaSettings::red, IDC_TONVISTA_RED_VALUE, IDC_TONVISTA_RED_TRACKBAR, IDC_TONVISTA_RED_MINUS,
+     IDC_TONVISTA_RED_PLUS, IDC_TONVISTA_RED_RESET, 0, true},
+    {&TonvistaSettings::green, IDC_TONVISTA_GREEN_VALUE, IDC_TONVISTA_GREEN_TRACKBAR, IDC_TONVISTA_GREEN_MINUS,
+     IDC_TONVISTA_GREEN_PLUS, IDC_TONVISTA_GREEN_RESET, 0, true},
+    {&TonvistaSettings::blue, IDC_TONVISTA_BLUE_VALUE, IDC_TONVISTA_BLUE_TRACKBAR, IDC_TONVISTA_BLUE_MINUS,
+     IDC_TONVISTA_BLUE_PLUS, IDC_TONVISTA_BLUE_RESET, 0, true},
 };
 
 namespace {
@@ -68,10 +77,10 @@ bool TonvistaDialog::OnScroll(dialog::DialogControls& controls, int, bool) {
 
 bool TonvistaDialog::OnCommand(dialog::DialogControls& controls, int id, int) {
     switch (id) {
-    case 1:
+    case dialog::kOk:
         controls.EndDialog(0);
         return true;
-    case 2:
+    case dialog::kCancel:
         controls.EndDialog(1);
         return true;
     case kPreviewButton:

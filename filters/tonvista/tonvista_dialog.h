@@ -1,11 +1,12 @@
 // The Tonvista settings dialog: eight trackbars with one-step and reset buttons,
 // preview, help. Plain decisions over the dialog layer; the Windows build runs
-// them on dialog 101 of the plug-in.
+// them on the plug-in's settings dialog template (tonvista.rc).
 #pragma once
 
 #include "platform/dialog/configure_slot.h"
 #include "platform/dialog/dialog_controls.h"
 #include "filters/tonvista/settings.h"
+#include "filters/tonvista/tonvista_resources.h"
 
 namespace tonvista {
 
@@ -18,8 +19,8 @@ struct SettingRow {
 };
 extern const SettingRow kSettingRows[8];
 
-constexpr int kPreviewButton = 3;
-constexpr int kHelpButton = 9;
+constexpr int kPreviewButton = IDC_TONVISTA_PREVIEW;
+constexpr int kHelpButton = IDC_TONVISTA_HELP;
 /// The help text's place beside the host program.
 constexpr const char* kHelpRelativePath = "plugins\\Tonvista.txt";
 /// Every path and command is built within 255 characters.

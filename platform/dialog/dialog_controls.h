@@ -13,6 +13,11 @@ namespace dialog {
 
 using plugin_api::WindowHandle;
 
+/// The OK and Cancel buttons' ids, as the system numbers them (IDOK, IDCANCEL); the dialog
+/// manager also sends Cancel for the Escape key.
+constexpr int kOk = 1;
+constexpr int kCancel = 2;
+
 /// Notification codes a control sends with its command, as the system numbers them.
 constexpr int kButtonClicked = 0;        ///< a push button or check box was clicked
 constexpr int kListSelectionChange = 1;  ///< a drop-down list's selection changed

@@ -10,6 +10,12 @@
 namespace dialog {
 namespace {
 
+// The layer's names for the system's numbers (the native build has no windows.h) are the system's.
+static_assert(kOk == IDOK && kCancel == IDCANCEL);
+static_assert(kButtonClicked == BN_CLICKED && kListSelectionChange == CBN_SELCHANGE && kEditSetFocus == EN_SETFOCUS &&
+              kEditKillFocus == EN_KILLFOCUS && kEditChange == EN_CHANGE && kEditUpdate == EN_UPDATE);
+static_assert(kBeepQuestion == MB_ICONQUESTION);
+
 class Win32Controls final : public DialogControls {
 public:
     explicit Win32Controls(HWND dialog) : dialog_(dialog) {}

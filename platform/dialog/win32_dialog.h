@@ -34,10 +34,4 @@ public:
     void DeleteBrush(void* brush) override;
 };
 
-/// The plug-in's own module handle, kept by the host in the descriptor's module record.
-inline void* PluginModuleOf(const plugin_api::FilterContext* context) {
-    return context && context->descriptor && context->descriptor->module ? context->descriptor->module->instanceHandle
-                                                                         : nullptr;
-}
-
 }  // namespace dialog

@@ -77,7 +77,7 @@ void Play(FuzzedDataProvider& input, MemoryDialog& dialog, const std::vector<Con
         }
         check("an action");
     }
-    if (!dialog.ended()) dialog.Click(input.ConsumeBool() ? 1 : 2);
+    if (!dialog.ended()) dialog.Click(input.ConsumeBool() ? dialog::kOk : dialog::kCancel);
 }
 
 void FuzzTonvista(FuzzedDataProvider& input) {
@@ -85,7 +85,10 @@ void FuzzTonvista(FuzzedDataProvider& input) {
     tonvista::TonvistaSettings settings{};
     for (const auto& row : kSettingRows) settings.*row.field = input.ConsumeIntegral<int32_t>();
     const tonvista::TonvistaSettings start = settings;
-    std::vector<Control> controls{{1, Kind::kPushButton}, {2, Kind::kPushButton}, {3, Kind::kPushButton}, {9, Kind::kPushButton}};
+    std::vector<Control> controls{{dialog::kOk, Kind::kPushButton},
+                                  {dialog::kCancel, Kind::kPushButton},
+                                  {tonvista::kPreviewButton, Kind::kPushButton},
+                                  {tonvista::kHelpButton, Kind::kPushButton}};
     for (const auto& row : kSettingRows)
         for (const Control c : {Control{row.valueBox, Kind::kEdit}, Control{row.trackbar, Kind::kTrackbar},
                                 Control{row.minus, Kind::kPushButton}, Control{row.plus, Kind::kPushButton},
@@ -115,8 +118,8 @@ void FuzzCalmora(FuzzedDataProvider& input) {
     settings.showNoise = input.ConsumeIntegral<int32_t>();
     settings.turbo = input.ConsumeIntegral<int32_t>();
     const calmora::CalmoraSettings start = settings;
-    const std::vector<Control> controls{{1, Kind::kPushButton},
-                                        {2, Kind::kPushButton},
+    const std::vector<Control> controls{{dialog::kOk, Kind::kPushButton},
+                                        {dialog::kCancel, Kind::kPushButton},
                                         {calmora::kPreviewButton, Kind::kPushButton},
                                         {calmora::kLevelTrackbar, Kind::kTrackbar},
                                         {calmora::kDiameterTrackbar, Kind::kTrackbar},
@@ -151,10 +154,16 @@ void FuzzTetrafold(FuzzedDataProvider& input) {
     if (start.frameWidth != width) tetrafold::ResetXCorners(start, width);
     if (start.frameHeight != height) tetrafold::ResetYCorners(start, height);
 
-    std::vector<Control> controls{{1, Kind::kPushButton},     {2, Kind::kPushButton},     {9, Kind::kPushButton},
-                                  {10, Kind::kPushButton},    {1030, Kind::kPushButton},  {1028, Kind::kCheckBox},
-                                  {1033, Kind::kCheckBox},    {1031, Kind::kList},        {1032, Kind::kList},
-                                  {1029, Kind::kStatic}};
+    std::vector<Control> controls{{dialog::kOk, Kind::kPushButton},
+                                  {dialog::kCancel, Kind::kPushButton},
+                                  {tetrafold::kHelpButton, Kind::kPushButton},
+                                  {tetrafold::kPreviewButton, Kind::kPushButton},
+                                  {tetrafold::kFillColourButton, Kind::kPushButton},
+                                  {tetrafold::kShowSelectionBox, Kind::kCheckBox},
+                                  {tetrafold::kCroppingBox, Kind::kCheckBox},
+                                  {tetrafold::kInterpolationList, Kind::kList},
+                                  {tetrafold::kTransformList, Kind::kList},
+                                  {tetrafold::kSwatch, Kind::kStatic}};
     for (const auto& corner : tetrafold::kCornerControls) {
         controls.push_back({corner.trackbar, corner.isX ? Kind::kTrackbar : Kind::kVerticalTrackbar});
         controls.push_back({corner.edit, Kind::kEdit});
@@ -193,8 +202,11 @@ void FuzzRireda(FuzzedDataProvider& input) {
     settings.current.filterMode = input.ConsumeIntegral<int32_t>();
     settings.saved = settings.current;
     const rireda::MotionSettings start = settings;
-    std::vector<Control> controls{{1, Kind::kPushButton}, {2, Kind::kPushButton}, {rireda::kPreviewButton, Kind::kPushButton},
-                                  {rireda::kFilterModeLabel, Kind::kStatic}, {rireda::kFilterModeList, Kind::kList}};
+    std::vector<Control> controls{{dialog::kOk, Kind::kPushButton},
+                                  {dialog::kCancel, Kind::kPushButton},
+                                  {rireda::kPreviewButton, Kind::kPushButton},
+                                  {rireda::kFilterModeLabel, Kind::kStatic},
+                                  {rireda::kFilterModeList, Kind::kList}};
     for (const rireda::EditBox& box : rireda::kEditBoxes) controls.push_back({box.id, Kind::kEdit});
     MemoryDialog dialog;
     for (const Control& c : controls) dialog.Add(c.id, c.kind);
