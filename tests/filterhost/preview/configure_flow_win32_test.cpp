@@ -74,6 +74,14 @@ Frame ClientPixels(HWND window) {
     return frame;
 }
 
+// Wine's desktop places each new top-level window further down and right than the last, so
+// late in a run a preview beside its dialog may lie partly off the screen the pictures are
+// read from: it is moved to the screen's top left corner and painted before it is read.
+void ShowAtScreenCorner(HWND window) {
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    UpdateWindow(window);
+}
+
 // How many pixels of `shown` (scaled by a whole `factor`, at the top left) differ from `expected` in RGB.
 int Differences(const Frame& shown, const Frame& expected, int factor = 1) {
     if (shown.width() < expected.width() * factor || shown.height() < expected.height() * factor) return -1;
@@ -128,6 +136,7 @@ TEST_F(ConfigureFlow, PreviewShowsTheChainUpToTheFilterWithTheNewSettings) {
         GetWindowRect(dialog, &dialogPlace);
         GetWindowRect(preview, &previewPlace);
         EXPECT_GE(previewPlace.left, dialogPlace.right) << "beside the dialog";
+        ShowAtScreenCorner(preview);
         Drag(dialog, 1006, 20);  // red
         chosen = chain.instance(1).SaveScript();
         EXPECT_EQ(chosen, "Config(20, 20, 50, 0, 0, -30, 0, 0)");
@@ -222,6 +231,7 @@ TEST_F(ConfigureFlow, ChainOfDialogsInOrderOrOnlyTheKth) {
                     HWND preview = PreviewWindowHandle();
                     EXPECT_NE(preview, nullptr);
                     if (preview) {
+                        ShowAtScreenCorner(preview);
                         const Frame before = HostOutput({{PluginPath("Calmora"), {"Config(3, 0, 0)"}}}, frame);
                         EXPECT_EQ(Differences(ClientPixels(preview), before), 0);
                     }
