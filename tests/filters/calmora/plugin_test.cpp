@@ -9,6 +9,8 @@
 
 #include "filters/calmora/settings.h"
 #include "filters/calmora/smoothing.h"
+#include "support/frame_diff.h"
+#include "support/guarded_host_frame.h"
 #include "support/plugin_paths.h"
 #include "plugin_host/filter_instance.h"
 #include "plugin_host/frame.h"
@@ -220,7 +222,7 @@ TEST_F(CalmoraPlugin, RunSmoothsTheHostsBitmaps) {
         instance.Prepare(c.width, c.height);
         plugin_host::Frame out(c.width, c.height);
         ASSERT_EQ(instance.Run(source, out, 0), 0);
-        EXPECT_EQ(out.TopDown(), Expected(source, instance.settings<CalmoraSettings>()).TopDown())
+        EXPECT_TRUE(support::SamePixels(out.bitmap(), Expected(source, instance.settings<CalmoraSettings>()).bitmap()))
             << c.width << "x" << c.height << " " << c.line << (c.showNoise ? " noise" : "");
     }
 }
@@ -232,14 +234,11 @@ TEST_F(CalmoraPlugin, ThreeByThreeWritesWithTheDestinationsOwnPitch) {
         plugin_host::FilterInstance instance(Descriptor(), 45, 12);
         instance.Configure("Config(2, 0, 0)");
         instance.Prepare(45, 12);
-        plugin_host::Frame out(45, 12, destinationPitch);
-        const auto* bytes = reinterpret_cast<uint8_t*>(out.bitmap().data);
-        std::memset(out.bitmap().data, 0xA5, static_cast<size_t>(destinationPitch) * 12);
-        ASSERT_EQ(instance.Run(source, out, 0), 0);
-        EXPECT_EQ(out.TopDown(), Expected(source, instance.settings<CalmoraSettings>()).TopDown());
-        for (int row = 0; row < 12; ++row)
-            for (int i = 45 * 4; i < destinationPitch; ++i)
-                ASSERT_EQ(bytes[row * destinationPitch + i], 0xA5) << "gap of memory row " << row;
+        support::GuardedFrame out(45, 12, destinationPitch / 4 - 45, 0xA5A5A5A5u);
+        plugin_host::Frame outFrame = support::BorrowedHostFrame(out);
+        ASSERT_EQ(instance.Run(source, outFrame, 0), 0);
+        EXPECT_TRUE(support::SamePixels(out.bitmap(), Expected(source, instance.settings<CalmoraSettings>()).bitmap()));
+        EXPECT_TRUE(out.GuardsIntact()) << "a gap or a row beyond the picture written";
     }
 }
 

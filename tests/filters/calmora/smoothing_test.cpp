@@ -15,6 +15,7 @@
 
 #include "filters/calmora/smoothing.h"
 #include "filters/calmora/smoothing_kernels.h"
+#include "support/frame_diff.h"
 
 namespace {
 
@@ -264,7 +265,15 @@ struct PaddedFrame {
     PaddedFrame(int w, int h, ptrdiff_t p)
         : width(w), height(h), pitch(p), bytes(static_cast<size_t>((h - 1) * p + 4 * w), 0xA5) {}
     uint32_t* Row(int y) { return reinterpret_cast<uint32_t*>(bytes.data() + y * pitch); }
+    support::PixelView Pixels() const { return support::PixelView::Rows(bytes.data(), pitch, width, height); }
 };
+
+/// The same bytes, gaps included; the differing pixels are shown when the pictures differ.
+::testing::AssertionResult SameBytes(const PaddedFrame& actual, const PaddedFrame& expected) {
+    ::testing::AssertionResult pixels = support::SamePixels(actual.Pixels(), expected.Pixels());
+    if (!pixels || actual.bytes == expected.bytes) return pixels;
+    return ::testing::AssertionFailure() << "the pixels agree, a gap byte differs";
+}
 
 /// Noise of one of several kinds: the full range (mostly cut off), a narrow or a wider
 /// spread, one channel only, or a flat area with scattered outliers (whose sums saturate).
@@ -336,17 +345,9 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
                 calmora::Smooth(source.bytes.data(), sourcePitch, out.bytes.data(), destinationPitch, width, height,
                                 p, path);
                 ++compared;
-                if (out.bytes != expected.bytes) {
-                    for (size_t i = 0; i < out.bytes.size(); ++i)
-                        if (out.bytes[i] != expected.bytes[i]) {
-                            ADD_FAILURE() << platform::CpuLevelName(path) << " " << width << "x" << height << " level t "
-                                          << p.threshold << " radius " << p.radius << " perChannel "
-                                          << p.perChannel << " showNoise " << p.showNoise << ": first difference at row "
-                                          << i / destinationPitch << " byte " << i % destinationPitch << " (got "
-                                          << int(out.bytes[i]) << ", want " << int(expected.bytes[i]) << ")";
-                            break;
-                        }
-                }
+                EXPECT_TRUE(SameBytes(out, expected))
+                    << platform::CpuLevelName(path) << " " << width << "x" << height << " level t " << p.threshold
+                    << " radius " << p.radius << " perChannel " << p.perChannel << " showNoise " << p.showNoise;
             }
         }
     // Every parameter combination on a full-size picture, the whole frame through each path.
@@ -367,7 +368,7 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
                     calmora::Smooth(source.bytes.data(), source.pitch, out.bytes.data(), out.pitch, width, height, p,
                                     path);
                     ++compared;
-                    EXPECT_TRUE(out.bytes == expected.bytes)
+                    EXPECT_TRUE(SameBytes(out, expected))
                         << platform::CpuLevelName(path) << " level " << level << " diameter " << diameter << " flags " << flags;
                 }
             }
@@ -392,9 +393,9 @@ TEST(CalmoraSmoothing, BothAvx512KernelSetsGiveTheReferenceBytes) {
             PaddedFrame out(width, height, destinationPitch);
             ASSERT_TRUE(calmora::SmoothWithKernels(*kernels, c.source.bytes.data(), sourcePitch, out.bytes.data(),
                                                    destinationPitch, width, height, p));
-            EXPECT_TRUE(out.bytes == c.expected.bytes) << name << " " << width << "x" << height << " t " << p.threshold
-                                                     << " radius " << p.radius << " perChannel " << p.perChannel
-                                                     << " showNoise " << p.showNoise;
+            EXPECT_TRUE(SameBytes(out, c.expected)) << name << " " << width << "x" << height << " t " << p.threshold
+                                                    << " radius " << p.radius << " perChannel " << p.perChannel
+                                                    << " showNoise " << p.showNoise;
         }
     }
 }

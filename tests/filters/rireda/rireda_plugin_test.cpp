@@ -5,6 +5,7 @@
 #include <random>
 
 #include "filters/rireda/settings.h"
+#include "support/frame_diff.h"
 #include "support/plugin_paths.h"
 #include "plugin_host/filter_instance.h"
 #include "plugin_host/plugin_library.h"
@@ -106,7 +107,7 @@ TEST_F(MotionPlugin, RunRendersTheFrameItIsGiven) {
     plugin_host::Frame destination(size.width, size.height, size.pitch);
     EXPECT_EQ(instance.Start(), 0);
     EXPECT_EQ(instance.Run(source, destination, 5), 0);  // neutral: the source exactly
-    EXPECT_EQ(destination.TopDown(), source.TopDown());
+    EXPECT_TRUE(support::SamePixels(destination.bitmap(), source.bitmap()));
 
     instance.Configure("Config(32,24,0,0,0,0,10,20,150000,200000,0,45000,1)");
     size = instance.Prepare(64, 48);
@@ -125,7 +126,7 @@ TEST_F(MotionPlugin, RunRendersTheFrameItIsGiven) {
     instance.Prepare(64, 48);
     plugin_host::Frame fitting(20, 10);
     EXPECT_EQ(instance.Run(source, fitting, 15), 0);
-    EXPECT_EQ(other.TopDown(), fitting.TopDown());
+    EXPECT_TRUE(support::SamePixels(other.bitmap(), fitting.bitmap()));
     EXPECT_EQ(instance.End(), 0);
 }
 

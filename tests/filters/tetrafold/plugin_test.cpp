@@ -6,6 +6,7 @@
 #include <random>
 #include <string>
 
+#include "support/frame_diff.h"
 #include "support/plugin_paths.h"
 #include "filters/tetrafold/tetrafold_settings.h"
 #include "plugin_host/filter_instance.h"
@@ -199,7 +200,7 @@ TEST_F(TetrafoldPlugin, RunsAcrossStartEndCycles) {
         EXPECT_EQ(instance.Start(), 0);
         plugin_host::Frame out(40, 30);
         EXPECT_EQ(instance.Run(source, out, cycle), 0);
-        EXPECT_EQ(out.TopDown(), source.TopDown());  // identity, nearest: top byte kept
+        EXPECT_TRUE(support::SamePixels(out.bitmap(), source.bitmap()));  // identity, nearest: top byte kept
         EXPECT_EQ(instance.End(), 0);
         EXPECT_EQ(instance.settings<TetrafoldSettings>().mapX, nullptr);
     }
@@ -212,7 +213,7 @@ TEST_F(TetrafoldPlugin, RunWithoutStartOrAfterASizeChangeBuildsMaps) {
     plugin_host::Frame out(64, 48);
     const plugin_host::Frame source = RandomFrame(64, 48, 8);
     EXPECT_EQ(instance.Run(source, out, 0), 0);  // no Start at all
-    EXPECT_EQ(out.TopDown(), source.TopDown());
+    EXPECT_TRUE(support::SamePixels(out.bitmap(), source.bitmap()));
     instance.Prepare(64, 48);
     instance.Start();
     const plugin_host::Frame small = RandomFrame(16, 12, 9);  // maps are for 64 x 48
@@ -255,7 +256,7 @@ TEST_F(TetrafoldPlugin, UnknownModesAndSelectionView) {
         instance.Start();
         instance.Run(source, out, 0);
         instance.End();
-        EXPECT_EQ(out.TopDown(), source.TopDown()) << line;
+        EXPECT_TRUE(support::SamePixels(out.bitmap(), source.bitmap())) << line;
     }
     plugin_host::FilterInstance instance(Descriptor(), 32, 20);
     instance.settings<TetrafoldSettings>().showSelection = 1;  // only the dialog sets it

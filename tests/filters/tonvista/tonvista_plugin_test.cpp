@@ -4,6 +4,7 @@
 #include <cstring>
 #include <random>
 
+#include "support/frame_diff.h"
 #include "support/plugin_paths.h"
 #include "plugin_host/filter_instance.h"
 #include "plugin_host/plugin_library.h"
@@ -86,7 +87,7 @@ TEST_F(TonvistaPlugin, RunCorrectsTheFrameTheHostGives) {
     tonvista::CorrectLevels({reinterpret_cast<const uint8_t*>(source.bitmap().data), 37, 21, source.pitch()},
                             reinterpret_cast<uint8_t*>(expected.bitmap().data), expected.pitch(),
                             {10, 30, 70, 2, -3, 5, 0, -5}, &tonvista::LevelKernelsFor(platform::CpuLevel::kPlain));
-    EXPECT_EQ(destination.TopDown(), expected.TopDown());
+    EXPECT_TRUE(support::SamePixels(destination.bitmap(), expected.bitmap()));
     EXPECT_NE(destination.TopDown(), source.TopDown());
 }
 
