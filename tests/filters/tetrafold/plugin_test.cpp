@@ -1,5 +1,5 @@
-// The built Zudevararirer plug-in through our host's loader: registration, script,
-// save line, summary and frames.
+// The built Zudevararirer plug-in through our host's loader: script, save line, summary
+// and frames (its registration: tests/plugin_host/registration_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -37,33 +37,6 @@ protected:
     static plugin_host::PluginLibrary* library_;
 };
 plugin_host::PluginLibrary* TetrafoldPlugin::library_ = nullptr;
-
-TEST_F(TetrafoldPlugin, RegistersOneVersion7Filter) {
-    EXPECT_EQ(library_->version(), 7);
-    EXPECT_EQ(library_->lowestVersion(), 4);
-    ASSERT_EQ(library_->filters().size(), 1u);
-    EXPECT_EQ(library_->filters().front().descriptorSize, 72);
-    const plugin_api::FilterDescriptor& d = Descriptor();
-    EXPECT_STREQ(d.name, "Tetrafold (v0.98)");
-    EXPECT_STREQ(d.description, "Map any quadrilateral to any quadrilateral");
-    EXPECT_NE(d.maker, nullptr);
-    EXPECT_EQ(d.instanceDataSize, static_cast<int32_t>(sizeof(TetrafoldSettings)));
-#if defined(__i386__)
-    EXPECT_EQ(d.instanceDataSize, 108);
-#endif
-    EXPECT_TRUE(d.init && d.run && d.describe && d.start && d.end && d.saveScript);
-    EXPECT_FALSE(d.deinit || d.param);
-    ASSERT_NE(d.scriptObject, nullptr);
-    const plugin_api::ScriptFunction* f = d.scriptObject->functions;
-    EXPECT_STREQ(f[0].name, "Config");
-    EXPECT_STREQ(f[0].signature, "0iiiis");
-    EXPECT_EQ(f[1].handler, nullptr);
-    EXPECT_EQ(f[1].name, nullptr);
-    const auto refused = plugin_host::PluginLibrary::InitWithRefusingHost(PluginPath("Zudevararirer"));
-    EXPECT_EQ(refused.result, 1);
-    EXPECT_EQ(refused.version, -1);  // out-values untouched
-    EXPECT_EQ(refused.lowestVersion, -1);
-}
 
 TEST_F(TetrafoldPlugin, NewInstanceSavesTheWholeFrame) {
     struct Case {
