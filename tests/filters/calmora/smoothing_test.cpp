@@ -16,6 +16,7 @@
 #include "filters/calmora/smoothing.h"
 #include "filters/calmora/smoothing_kernels.h"
 #include "support/frame_diff.h"
+#include "support/guarded_frame.h"
 
 namespace {
 
@@ -416,15 +417,12 @@ TEST(CalmoraSmoothing, EachBitmapUsesItsOwnPitch) {
             for (const auto& [sourceGap, destinationGap] : {std::pair{0, 64}, std::pair{64, 0}, std::pair{12, 40}}) {
                 PaddedFrame source(width, height, 4 * width + sourceGap);
                 for (int y = 0; y < height; ++y) std::memcpy(source.Row(y), packedSource.Row(y), 4 * width);
-                PaddedFrame out(width, height, 4 * width + destinationGap);
-                calmora::Smooth(source.bytes.data(), source.pitch, out.bytes.data(), out.pitch, width, height,
+                support::GuardedFrame out(width, height, destinationGap / 4, 0xA5A5A5A5u);
+                calmora::Smooth(source.bytes.data(), source.pitch, out.MemoryRow(0), out.pitch(), width, height,
                                 Parameters(3, diameter), path);
-                for (int y = 0; y < height; ++y) {
-                    EXPECT_EQ(std::memcmp(out.Row(y), packed.Row(y), 4 * width), 0) << diameter << " row " << y;
-                    for (int i = 4 * width; y + 1 < height && i < out.pitch; ++i) {
-                        ASSERT_EQ(out.bytes[y * out.pitch + i], 0xA5) << "gap of row " << y << " written";
-                    }
-                }
+                const auto written = support::PixelView::Rows(out.MemoryRow(0), out.pitch(), width, height);
+                EXPECT_TRUE(support::SamePixels(written, packed.Pixels())) << diameter;
+                EXPECT_TRUE(out.GuardsIntact()) << "a gap or a row beyond the frame written";
             }
         }
 }

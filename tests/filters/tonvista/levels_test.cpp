@@ -28,11 +28,13 @@ struct Picture {
         return {reinterpret_cast<const uint8_t*>(pixels.data()), width, height, static_cast<ptrdiff_t>(width) * 4};
     }
     std::vector<uint32_t> Corrected(const LevelSettings& settings) const {
-        std::vector<uint32_t> out(pixels.size() + 1, 0xDEADBEEF);
-        CorrectLevels(Rows(), reinterpret_cast<uint8_t*>(out.data()), static_cast<ptrdiff_t>(width) * 4, settings);
-        EXPECT_EQ(out.back(), 0xDEADBEEFu) << "wrote past the frame";
-        out.pop_back();
-        return out;
+        support::GuardedFrame out(width, height, 0, 0xDEADBEEFu);
+        CorrectLevels(Rows(), reinterpret_cast<uint8_t*>(out.MemoryRow(0)), out.pitch(), settings);
+        EXPECT_TRUE(out.GuardsIntact()) << "wrote outside the frame";
+        std::vector<uint32_t> packed;
+        for (int row = 0; row < height; ++row)
+            packed.insert(packed.end(), out.MemoryRow(row), out.MemoryRow(row) + width);
+        return packed;
     }
 };
 
