@@ -25,7 +25,7 @@ enum Callbacks : unsigned {
 };
 
 struct Registration {
-    const char* deliverable;  ///< the file's name without its suffix
+    const char* deliverable;     ///< the file's name without its suffix
     const char* name;
     const char* description;
     int version, lowestVersion;
