@@ -115,12 +115,14 @@ function(filter_simd_sources target)
   endif()
 endfunction()
 
-# add_filter_test(<name> [SHOWS_WINDOWS] SOURCES <files...> [LIBRARIES <libs...>] [DEPENDS <targets...>])
+# add_filter_test(<name> [SHOWS_WINDOWS] SOURCES <files...> [LIBRARIES <libs...>] [DEPENDS <targets...>]
+#                 [LABELS <labels...>])
 # A GoogleTest program run by CTest (through wine on the Windows build). Tests
 # find the built plug-ins through FILTERS_PLUGIN_DIR. Tests that show windows take
-# the display one at a time (two wine programs on one X server at once have failed).
+# the display one at a time (two wine programs on one X server at once have failed)
+# and carry the label `display`; tests/CMakeLists.txt lists the labels.
 function(add_filter_test name)
-  cmake_parse_arguments(ARG "SHOWS_WINDOWS" "" "SOURCES;LIBRARIES;DEPENDS" ${ARGN})
+  cmake_parse_arguments(ARG "SHOWS_WINDOWS" "" "SOURCES;LIBRARIES;DEPENDS;LABELS" ${ARGN})
   add_executable(${name} ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE plugin_api gtest gtest_main ${ARG_LIBRARIES})
   target_include_directories(${name} PRIVATE ${CMAKE_SOURCE_DIR}/tests)
@@ -132,7 +134,12 @@ function(add_filter_test name)
   endif()
   add_test(NAME ${name} COMMAND ${name})
   set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  set(labels ${ARG_LABELS})
   if(ARG_SHOWS_WINDOWS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)
+    list(APPEND labels display)
+  endif()
+  if(labels)
+    set_tests_properties(${name} PROPERTIES LABELS "${labels}")
   endif()
 endfunction()

@@ -8,6 +8,8 @@
 
 #include "frame_scaler/frame_scaler.h"
 #include "scaler_test_support.h"
+#include "support/frame_diff.h"
+#include "support/guarded_frame.h"
 
 namespace frame_scaler {
 namespace {
@@ -74,27 +76,25 @@ TEST(FrameScalerDifferential, EveryPassImplementationMatchesTheReference) {
         const RandomCase c = MakeCase(random);
         TestBitmap source(c.sourceWidth, c.sourceHeight, c.sourcePad);
         source.FillRandom(random);
-        TestBitmap expected(c.destinationWidth, c.destinationHeight, c.destinationPad, 0x5a5a5a5au);
+        support::GuardedFrame expected(c.destinationWidth, c.destinationHeight, c.destinationPad, 0x5a5a5a5au);
         FrameScaler reference;
         reference.UseCpuLevel(platform::CpuLevel::kPlain);
         reference.Setup(c.horizontal, c.vertical, c.dw, c.dh, c.sw, c.sh);
-        const bool expectedResult = reference.Process(expected.Bitmap(), source.Bitmap(), c.ox, c.oy);
+        const bool expectedResult = reference.Process(expected.bitmap(), source.Bitmap(), c.ox, c.oy);
+        ASSERT_TRUE(expected.GuardsIntact()) << "the reference wrote outside the picture, seed " << seed;
         for (platform::CpuLevel level : levels) {
-            TestBitmap actual(c.destinationWidth, c.destinationHeight, c.destinationPad, 0x5a5a5a5au);
+            support::GuardedFrame actual(c.destinationWidth, c.destinationHeight, c.destinationPad, 0x5a5a5a5au);
             FrameScaler fast;
             fast.UseCpuLevel(level);
             fast.Setup(c.horizontal, c.vertical, c.dw, c.dh, c.sw, c.sh);
-            const bool actualResult = fast.Process(actual.Bitmap(), source.Bitmap(), c.ox, c.oy);
+            const bool actualResult = fast.Process(actual.bitmap(), source.Bitmap(), c.ox, c.oy);
             ASSERT_EQ(actualResult, expectedResult) << "seed " << seed;
-            if (actual.Memory() == expected.Memory()) continue;
-            for (int y = 0; y < c.destinationHeight; ++y)
-                for (int x = 0; x < c.destinationWidth; ++x)
-                    ASSERT_EQ(actual.At(x, y), expected.At(x, y))
-                        << "seed " << seed << " level " << static_cast<int>(level) << " modes " << c.horizontal << ","
-                        << c.vertical << " extents " << c.dw << "x" << c.dh << " from " << c.sw << "x" << c.sh
-                        << " bitmaps " << c.destinationWidth << "x" << c.destinationHeight << " from " << c.sourceWidth
-                        << "x" << c.sourceHeight << " offset " << c.ox << "," << c.oy << " at " << x << "," << y;
-            FAIL() << "padding written, seed " << seed;
+            ASSERT_TRUE(support::SamePixels(actual.bitmap(), expected.bitmap()))
+                << "seed " << seed << " level " << static_cast<int>(level) << " modes " << c.horizontal << ","
+                << c.vertical << " extents " << c.dw << "x" << c.dh << " from " << c.sw << "x" << c.sh << " bitmaps "
+                << c.destinationWidth << "x" << c.destinationHeight << " from " << c.sourceWidth << "x"
+                << c.sourceHeight << " offset " << c.ox << "," << c.oy;
+            ASSERT_TRUE(actual.GuardsIntact()) << "padding written, seed " << seed;
         }
     }
 }

@@ -6,30 +6,42 @@
 
 #include "frame_scaler/frame_scaler.h"
 #include "scaler_test_support.h"
+#include "support/frame_diff.h"
+#include "support/guarded_frame.h"
 
 namespace frame_scaler {
 namespace {
 
 using testing::Byte;
+using support::GuardedFrame;
 using testing::TestBitmap;
 
 constexpr uint32_t kSentinel = 0xdeadbeefu;
 
+// Nothing written: every pixel still the sentinel, every guard byte intact.
+::testing::AssertionResult Untouched(const GuardedFrame& frame) {
+    if (!frame.GuardsIntact()) return ::testing::AssertionFailure() << "a byte outside the picture changed";
+    const std::vector<uint32_t> sentinels(static_cast<size_t>(frame.width()) * frame.height(), kSentinel);
+    return support::SamePixels(support::PixelView::Picture(frame.bitmap()),
+                               support::PixelView::Packed(sentinels, frame.width(), frame.height()));
+}
+
 // Runs one Setup and one Process with the reference passes and with the best ones of
 // this machine; both must agree, and the result of the best ones is returned.
-bool Scale(TestBitmap& destination, TestBitmap& source, int32_t horizontal, int32_t vertical, double dw, double dh,
+bool Scale(GuardedFrame& destination, TestBitmap& source, int32_t horizontal, int32_t vertical, double dw, double dh,
            double sw, double sh, double ox, double oy) {
-    TestBitmap copy = destination;
-    copy.Bitmap().data = const_cast<uint32_t*>(copy.Memory().data());
+    GuardedFrame copy = destination;
     FrameScaler reference;
     reference.UseCpuLevel(platform::CpuLevel::kPlain);
     reference.Setup(horizontal, vertical, dw, dh, sw, sh);
-    const bool referenceResult = reference.Process(copy.Bitmap(), source.Bitmap(), ox, oy);
+    const bool referenceResult = reference.Process(copy.bitmap(), source.Bitmap(), ox, oy);
     FrameScaler fast;
     fast.Setup(horizontal, vertical, dw, dh, sw, sh);
-    const bool fastResult = fast.Process(destination.Bitmap(), source.Bitmap(), ox, oy);
+    const bool fastResult = fast.Process(destination.bitmap(), source.Bitmap(), ox, oy);
     EXPECT_EQ(referenceResult, fastResult);
-    EXPECT_TRUE(copy.Memory() == destination.Memory()) << "reference and fast passes differ";
+    EXPECT_TRUE(support::SamePixels(destination.bitmap(), copy.bitmap())) << "fast passes against the reference";
+    EXPECT_TRUE(copy.GuardsIntact()) << "the reference passes wrote outside the destination";
+    EXPECT_TRUE(destination.GuardsIntact()) << "the fast passes wrote outside the destination";
     return fastResult;
 }
 
@@ -44,7 +56,7 @@ TEST(FrameScalerPasses, Lanczos3IntegerShiftCopiesWithEdgesRepeated) {
     TestBitmap source = RandomBitmap(23, 17, 1);
     const int shifts[][2] = {{0, 0}, {3, -2}, {-5, 7}, {30, 1}, {-40, -30}};
     for (const auto& shift : shifts) {
-        TestBitmap destination(23, 17);
+        GuardedFrame destination(23, 17);
         ASSERT_TRUE(Scale(destination, source, 8, 8, 23, 17, 23, 17, shift[0], shift[1]));
         for (int y = 0; y < 17; ++y)
             for (int x = 0; x < 23; ++x)
@@ -56,7 +68,7 @@ TEST(FrameScalerPasses, Lanczos3IntegerShiftCopiesWithEdgesRepeated) {
 TEST(FrameScalerPasses, CubicAtScaleOneKeepsColoursAndClearsTopByteInEdgeColumns) {
     for (int mode : {2, 7}) {
         TestBitmap source = RandomBitmap(19, 11, 2);
-        TestBitmap destination(19, 11);
+        GuardedFrame destination(19, 11);
         ASSERT_TRUE(Scale(destination, source, mode, mode, 19, 11, 19, 11, 0, 0));
         for (int y = 0; y < 11; ++y) {
             for (int x = 0; x < 19; ++x) {
@@ -73,10 +85,10 @@ TEST(FrameScalerPasses, CubicAtScaleOneKeepsColoursAndClearsTopByteInEdgeColumns
 TEST(FrameScalerPasses, OneRowSourceGivesTheHorizontalPassInEveryRow) {
     TestBitmap source = RandomBitmap(29, 1, 3);
     for (int horizontal = 0; horizontal <= 8; ++horizontal) {
-        TestBitmap single(41, 1);
+        GuardedFrame single(41, 1);
         ASSERT_TRUE(Scale(single, source, horizontal, 0, 41, 1, 29, 1, 0.3, 0));
         for (int vertical = 0; vertical <= 8; ++vertical) {
-            TestBitmap destination(41, 7);
+            GuardedFrame destination(41, 7);
             ASSERT_TRUE(Scale(destination, source, horizontal, vertical, 41, 7, 29, 1, 0.3, -0.4));
             for (int y = 0; y < 7; ++y)
                 for (int x = 0; x < 41; ++x)
@@ -87,7 +99,7 @@ TEST(FrameScalerPasses, OneRowSourceGivesTheHorizontalPassInEveryRow) {
 
 TEST(FrameScalerPasses, DoubledHeightInCubicModeReadsRowsZeroZeroZeroOne) {
     TestBitmap source = RandomBitmap(5, 6, 4);
-    TestBitmap destination(5, 12);
+    GuardedFrame destination(5, 12);
     ASSERT_TRUE(Scale(destination, source, 0, 2, 5, 12, 5, 6, 0, 0));
     // Output row 0 sits at -0.25 + 1/512: rows -2 ... 1, phase 192.
     const int32_t* c = CubicTable075().plain[192];
@@ -106,7 +118,7 @@ TEST(FrameScalerPasses, DoubledHeightInCubicModeReadsRowsZeroZeroZeroOne) {
 
 TEST(FrameScalerPasses, BilinearOnBothAxesAtHalfPixelIsTheTwoByTwoMean) {
     TestBitmap source = RandomBitmap(13, 9, 5);
-    TestBitmap destination(13, 9);
+    GuardedFrame destination(13, 9);
     ASSERT_TRUE(Scale(destination, source, 1, 1, 13, 9, 13, 9, 0.5, 0.5));
     for (int y = 0; y + 1 < 9; ++y) {
         for (int x = 0; x + 1 < 13; ++x) {
@@ -123,24 +135,24 @@ TEST(FrameScalerPasses, BilinearOnBothAxesAtHalfPixelIsTheTwoByTwoMean) {
 
 TEST(FrameScalerPasses, NearestHalvingTakesOddPixels) {
     TestBitmap source = RandomBitmap(20, 14, 6);
-    TestBitmap destination(10, 7);
+    GuardedFrame destination(10, 7);
     ASSERT_TRUE(Scale(destination, source, 0, 0, 10, 7, 20, 14, 0, 0));
     for (int y = 0; y < 7; ++y)
         for (int x = 0; x < 10; ++x) ASSERT_EQ(destination.At(x, y), source.At(2 * x + 1, 2 * y + 1));
     // Nearest at scale one is a copy, the last column included.
-    TestBitmap same(20, 14);
+    GuardedFrame same(20, 14);
     ASSERT_TRUE(Scale(same, source, 0, 0, 20, 14, 20, 14, 0, 0));
-    EXPECT_TRUE(same.Memory() == source.Memory());
+    EXPECT_TRUE(support::SamePixels(same.bitmap(), source.Bitmap()));
 }
 
 TEST(FrameScalerPasses, EnlargedPreciseBicubicUsesTheSharedTableOfMinusPointSixty) {
     TestBitmap source = RandomBitmap(11, 8, 7);
-    TestBitmap expected(25, 19);
+    GuardedFrame expected(25, 19);
     ASSERT_TRUE(Scale(expected, source, 7, 7, 25, 19, 11, 8, 0.2, 0.1));
     for (int mode : {4, 5, 6}) {
-        TestBitmap destination(25, 19);
+        GuardedFrame destination(25, 19);
         ASSERT_TRUE(Scale(destination, source, mode, mode, 25, 19, 11, 8, 0.2, 0.1));
-        EXPECT_TRUE(destination.Memory() == expected.Memory()) << mode;
+        EXPECT_TRUE(support::SamePixels(destination.bitmap(), expected.bitmap())) << mode;
     }
 }
 
@@ -148,7 +160,7 @@ TEST(FrameScalerPasses, PixelsOutsideTheCoveredBlockAreUntouched) {
     TestBitmap source = RandomBitmap(16, 12, 8);
     const int modes[][2] = {{0, 0}, {1, 1}, {8, 8}, {2, 3}, {0, 8}, {1, 0}};
     for (const auto& mode : modes) {
-        TestBitmap destination(30, 25, 3, kSentinel);
+        GuardedFrame destination(30, 25, 3, kSentinel);
         ASSERT_TRUE(Scale(destination, source, mode[0], mode[1], 20.3, 14.4, 16, 12, -1.5, 2.25));
         // 20.3 covers 20 columns, 14.4 covers 14 rows.
         for (int y = 0; y < 25; ++y) {
@@ -161,17 +173,15 @@ TEST(FrameScalerPasses, PixelsOutsideTheCoveredBlockAreUntouched) {
             }
         }
         // Padding after each row is never written either.
-        const std::vector<uint32_t>& memory = destination.Memory();
-        for (int row = 0; row < 25; ++row)
-            for (int x = 30; x < 33; ++x) ASSERT_EQ(memory[row * 33 + x], kSentinel);
+        EXPECT_TRUE(destination.GuardsIntact());
     }
 }
 
 TEST(FrameScalerPasses, SmallerDestinationClipsWithoutSamplingFurther) {
     TestBitmap source = RandomBitmap(16, 12, 9);
-    TestBitmap full(32, 24);
+    GuardedFrame full(32, 24);
     ASSERT_TRUE(Scale(full, source, 8, 2, 32, 24, 16, 12, 0.7, -0.3));
-    TestBitmap clipped(9, 5);
+    GuardedFrame clipped(9, 5);
     ASSERT_TRUE(Scale(clipped, source, 8, 2, 32, 24, 16, 12, 0.7, -0.3));
     for (int y = 0; y < 5; ++y)
         for (int x = 0; x < 9; ++x) ASSERT_EQ(clipped.At(x, y), full.At(x, y));
@@ -180,7 +190,7 @@ TEST(FrameScalerPasses, SmallerDestinationClipsWithoutSamplingFurther) {
 TEST(FrameScalerPasses, OnePixelSourcesAndDestinations) {
     TestBitmap source = RandomBitmap(1, 1, 10);
     for (int mode = 0; mode <= 8; ++mode) {
-        TestBitmap destination(6, 4);
+        GuardedFrame destination(6, 4);
         ASSERT_TRUE(Scale(destination, source, mode, mode, 6, 4, 1, 1, -0.3, 0.8));
         for (int y = 0; y < 4; ++y)
             for (int x = 0; x < 6; ++x) {
@@ -188,7 +198,7 @@ TEST(FrameScalerPasses, OnePixelSourcesAndDestinations) {
                 const uint32_t out = destination.At(x, y);
                 EXPECT_EQ(out & 0xffffffu, source.At(0, 0) & 0xffffffu) << mode;
             }
-        TestBitmap tiny(1, 1);
+        GuardedFrame tiny(1, 1);
         TestBitmap big = RandomBitmap(7, 5, 11);
         EXPECT_TRUE(Scale(tiny, big, mode, mode, 1, 1, 7, 5, 0, 0)) << mode;
     }
@@ -206,33 +216,33 @@ TEST(FrameScalerOutcomes, InvalidArgumentsReturnFalseAndWriteNothing) {
     };
     TestBitmap source = RandomBitmap(10, 10, 12);
     for (const Case& c : cases) {
-        TestBitmap destination(10, 10, 0, kSentinel);
+        GuardedFrame destination(10, 10, 0, kSentinel);
         FrameScaler scaler;
         scaler.Setup(c.horizontal, c.vertical, c.dw, c.dh, c.sw, c.sh);
-        EXPECT_FALSE(scaler.Process(destination.Bitmap(), source.Bitmap(), c.ox, c.oy))
+        EXPECT_FALSE(scaler.Process(destination.bitmap(), source.Bitmap(), c.ox, c.oy))
             << c.horizontal << "," << c.vertical << " " << c.dw << " " << c.dh << " " << c.sw << " " << c.sh;
-        for (uint32_t pixel : destination.Memory()) ASSERT_EQ(pixel, kSentinel);
+        ASSERT_TRUE(Untouched(destination));
     }
     // Depths that differ or are not 32 bits.
     FrameScaler scaler;
     scaler.Setup(8, 8, 10, 10, 10, 10);
-    TestBitmap destination(10, 10, 0, kSentinel);
-    destination.Bitmap().depth = 24;
+    GuardedFrame destination(10, 10, 0, kSentinel);
+    destination.bitmap().depth = 24;
     source.Bitmap().depth = 24;
-    EXPECT_FALSE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0));
-    destination.Bitmap().depth = 32;
-    EXPECT_FALSE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0));
-    for (uint32_t pixel : destination.Memory()) ASSERT_EQ(pixel, kSentinel);
+    EXPECT_FALSE(scaler.Process(destination.bitmap(), source.Bitmap(), 0, 0));
+    destination.bitmap().depth = 32;
+    EXPECT_FALSE(scaler.Process(destination.bitmap(), source.Bitmap(), 0, 0));
+    ASSERT_TRUE(Untouched(destination));
     source.Bitmap().depth = 32;
-    EXPECT_TRUE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0));
+    EXPECT_TRUE(scaler.Process(destination.bitmap(), source.Bitmap(), 0, 0));
 }
 
 TEST(FrameScalerOutcomes, ProcessWithoutSetupReturnsFalse) {
     TestBitmap source = RandomBitmap(4, 4, 20);
-    TestBitmap destination(4, 4, 0, kSentinel);
+    GuardedFrame destination(4, 4, 0, kSentinel);
     FrameScaler scaler;
-    EXPECT_FALSE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0));
-    for (uint32_t pixel : destination.Memory()) ASSERT_EQ(pixel, kSentinel);
+    EXPECT_FALSE(scaler.Process(destination.bitmap(), source.Bitmap(), 0, 0));
+    ASSERT_TRUE(Untouched(destination));
 }
 
 TEST(FrameScalerPasses, RepeatedProcessAfterOneSetupMatchesFreshScalers) {
@@ -242,11 +252,12 @@ TEST(FrameScalerPasses, RepeatedProcessAfterOneSetupMatchesFreshScalers) {
         FrameScaler reused;
         reused.Setup(mode[0], mode[1], 29.5, 31.2, 37, 23);
         for (double offset : {0.0, -3.7, 12.25}) {
-            TestBitmap once(30, 32);
+            GuardedFrame once(30, 32);
             ASSERT_TRUE(Scale(once, source, mode[0], mode[1], 29.5, 31.2, 37, 23, offset, -offset));
-            TestBitmap again(30, 32);
-            ASSERT_TRUE(reused.Process(again.Bitmap(), source.Bitmap(), offset, -offset));
-            EXPECT_TRUE(again.Memory() == once.Memory()) << mode[0] << "," << mode[1] << " offset " << offset;
+            GuardedFrame again(30, 32);
+            ASSERT_TRUE(reused.Process(again.bitmap(), source.Bitmap(), offset, -offset));
+            EXPECT_TRUE(support::SamePixels(again.bitmap(), once.bitmap()))
+                << mode[0] << "," << mode[1] << " offset " << offset;
         }
     }
 }
@@ -261,17 +272,17 @@ TEST(FrameScalerOutcomes, FailedAllocationInSetupMakesProcessReturnFalse) {
             scaler.Setup(mode[0], mode[1], 7, 5, 12, 9);
             const bool lastOneFailed = !scaler.IsReady();
             detail::FailAllocationAfter(0);
-            TestBitmap destination(7, 5, 0, kSentinel);
+            GuardedFrame destination(7, 5, 0, kSentinel);
             if (!lastOneFailed) {
-                EXPECT_TRUE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0));
+                EXPECT_TRUE(scaler.Process(destination.bitmap(), source.Bitmap(), 0, 0));
                 EXPECT_GT(failing, 1) << "Setup allocates something in every mode";
                 break;
             }
-            EXPECT_FALSE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0)) << failing;
-            for (uint32_t pixel : destination.Memory()) ASSERT_EQ(pixel, kSentinel);
+            EXPECT_FALSE(scaler.Process(destination.bitmap(), source.Bitmap(), 0, 0)) << failing;
+            ASSERT_TRUE(Untouched(destination));
             // A later Setup that gets its memory works again.
             scaler.Setup(mode[0], mode[1], 7, 5, 12, 9);
-            EXPECT_TRUE(scaler.Process(destination.Bitmap(), source.Bitmap(), 0, 0));
+            EXPECT_TRUE(scaler.Process(destination.bitmap(), source.Bitmap(), 0, 0));
         }
     }
 }
@@ -294,9 +305,9 @@ TEST(FrameScalerPasses, LaggingWalkNeverReadsBeforeTheRow) {
         const double offset = base + step / 16777216.0;
         FrameScaler probe;
         probe.Setup(3, 0, 40, 1, 79.9, 1);
-        TestBitmap destination(40, 1);
+        GuardedFrame destination(40, 1);
         ASSERT_TRUE(Scale(destination, source, 3, 0, 40, 1, 79.9, 1, offset, 0));
-        ASSERT_TRUE(probe.Process(destination.Bitmap(), source.Bitmap(), offset, 0));
+        ASSERT_TRUE(probe.Process(destination.bitmap(), source.Bitmap(), offset, 0));
         const AxisPlan& plan = probe.HorizontalPlan();
         if (plan.inside == 0) continue;
         const int64_t position = (plan.position >> 16) + plan.partialBefore * (plan.step >> 16);
@@ -322,7 +333,7 @@ TEST(FrameScalerPasses, CubicEdgeKernelsOfTwoAndThreePixelSourcesStayInsideTheRo
     for (int width : {1, 2, 3}) {
         TestBitmap source = RandomBitmap(width, 2, 15 + width);
         for (double offset = -1.3; offset < 1.3; offset += 0.05) {
-            TestBitmap destination(17, 3);
+            GuardedFrame destination(17, 3);
             ASSERT_TRUE(Scale(destination, source, 2, 2, 17, 3, width, 2, offset, 0.1));
         }
     }
@@ -332,7 +343,7 @@ TEST(FrameScalerPasses, CubicEdgeKernelsOfTwoAndThreePixelSourcesStayInsideTheRo
 TEST(FrameScalerPasses, WideSourcesAreScaledExactly) {
     const int width = 40000;
     TestBitmap source = RandomBitmap(width, 2, 16);
-    TestBitmap destination(width, 2);
+    GuardedFrame destination(width, 2);
     ASSERT_TRUE(Scale(destination, source, 8, 8, width, 2, width, 2, 3, 0));
     for (int x = 0; x < width; ++x) ASSERT_EQ(destination.At(x, 1), source.Clamped(x + 3, 1)) << x;
     ASSERT_TRUE(Scale(destination, source, 2, 0, width, 2, width, 2, 0, 0));

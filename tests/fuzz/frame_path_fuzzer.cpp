@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "fuzz_plugins.h"
-#include "support/guarded_frame.h"
+#include "support/guarded_host_frame.h"
 #include "plugin_host/filter_instance.h"
 #include "plugin_host/script_call.h"
 
@@ -19,7 +19,7 @@ namespace {
 constexpr int kMaxSide = 320;
 constexpr long long kMaxOutputPixels = 640 * 480;  // larger outputs are valid but only slow
 
-void CheckGuards(const fuzz::GuardedFrame& frame, const char* which, const char* after) {
+void CheckGuards(const support::GuardedFrame& frame, const char* which, const char* after) {
     if (!frame.GuardsIntact()) fuzz::Fail(std::string(which) + ": a byte outside the picture changed in " + after);
 }
 
@@ -62,13 +62,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         return 0;
     if (out.pitch % 4 != 0) fuzz::Fail("Param gave a pitch that is not whole pixels: " + line);
 
-    fuzz::GuardedFrame source(width, height, sourceGap);
+    support::GuardedFrame source(width, height, sourceGap);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) {
             const uint32_t seed = static_cast<uint32_t>(values[(x + y) % 16]);
-            source.frame().At(x, y) = seed * 2654435761u + static_cast<uint32_t>(x) * 40503u + static_cast<uint32_t>(y) * 9973u;
+            source.At(x, y) = seed * 2654435761u + static_cast<uint32_t>(x) * 40503u + static_cast<uint32_t>(y) * 9973u;
         }
-    fuzz::GuardedFrame destination(out.width, out.height, out.pitch / 4 - out.width + destinationGap);
+    support::GuardedFrame destination(out.width, out.height, out.pitch / 4 - out.width + destinationGap);
+    plugin_host::Frame sourceFrame = support::BorrowedHostFrame(source);
+    plugin_host::Frame destinationFrame = support::BorrowedHostFrame(destination);
     const std::vector<uint8_t> sourceBefore = source.Snapshot();
 
     if (instance.Start() != 0) {
@@ -77,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     for (int run = 0; run < runs; ++run) {
         const int frameNumber = input.ConsumeIntegralInRange(0, 100000);
-        instance.Run(source.frame(), destination.frame(), frameNumber);
+        instance.Run(sourceFrame, destinationFrame, frameNumber);
         CheckGuards(destination, "destination", "Run");
         if (source.Snapshot() != sourceBefore) fuzz::Fail(std::string("Run changed its source: ") + line);
     }

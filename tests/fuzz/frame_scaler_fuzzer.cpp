@@ -46,25 +46,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // Each vector level against the plain passes (capped at what the machine has).
     const auto level = static_cast<platform::CpuLevel>(input.ConsumeIntegralInRange(1, 3));
 
-    fuzz::GuardedFrame source(sourceWidth, sourceHeight, sourceGap);
+    support::GuardedFrame source(sourceWidth, sourceHeight, sourceGap);
     for (int y = 0; y < sourceHeight; ++y)
         for (int x = 0; x < sourceWidth; ++x)
-            source.frame().At(x, y) = (seed ^ (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u)) * 2654435761u;
+            source.At(x, y) =
+                (seed ^ (static_cast<uint32_t>(x) * 73856093u) ^ (static_cast<uint32_t>(y) * 19349663u)) * 2654435761u;
 
-    fuzz::GuardedFrame reference(width, height, destinationGap), fast(width, height, destinationGap);
+    support::GuardedFrame reference(width, height, destinationGap), fast(width, height, destinationGap);
     frame_scaler::FrameScaler plain, vector;
     plain.UseCpuLevel(platform::CpuLevel::kPlain);
     vector.UseCpuLevel(level);
     for (frame_scaler::FrameScaler* scaler : {&plain, &vector})
         scaler->Setup(horizontalMode, verticalMode, destinationWidth, destinationHeight, sourceExtentX, sourceExtentY);
-    const bool rendered = plain.Process(reference.frame().bitmap(), source.frame().bitmap(), offsetX, offsetY);
-    const bool renderedFast = vector.Process(fast.frame().bitmap(), source.frame().bitmap(), offsetX, offsetY);
+    const bool rendered = plain.Process(reference.bitmap(), source.bitmap(), offsetX, offsetY);
+    const bool renderedFast = vector.Process(fast.bitmap(), source.bitmap(), offsetX, offsetY);
 
     if (!reference.GuardsIntact() || !fast.GuardsIntact()) fuzz::Fail("Process wrote outside the destination");
     if (rendered != renderedFast) fuzz::Fail("the plain and vector passes disagree on whether to render");
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            if (reference.frame().At(x, y) != fast.frame().At(x, y))
+            if (reference.At(x, y) != fast.At(x, y))
                 fuzz::Fail("vector pass differs from the plain one at " + std::to_string(x) + "," + std::to_string(y));
     return 0;
 }

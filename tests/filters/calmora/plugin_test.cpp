@@ -1,5 +1,6 @@
-// The built Calmora plug-in through our host's loader: registration, the instance
-// record and its derivation, script, save line, summary, and Run on host bitmaps.
+// The built Calmora plug-in through our host's loader: the instance record and its
+// derivation, script, save line, summary, and Run on host bitmaps (its registration:
+// tests/plugin_host/registration_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstddef>
@@ -9,6 +10,8 @@
 
 #include "filters/calmora/settings.h"
 #include "filters/calmora/smoothing.h"
+#include "support/frame_diff.h"
+#include "support/guarded_host_frame.h"
 #include "support/plugin_paths.h"
 #include "plugin_host/filter_instance.h"
 #include "plugin_host/frame.h"
@@ -72,36 +75,6 @@ std::ostream& operator<<(std::ostream& out, const Derived& d) {
     return out << "t " << d.threshold[0] << "," << d.threshold[1] << "," << d.threshold[2] << "," << d.threshold[3]
                << " s1 " << d.weightShift << " m " << d.normMultiplier[0] << "," << d.normMultiplier[1] << ","
                << d.normMultiplier[2] << "," << d.normMultiplier[3] << " s2 " << d.normShift << " r " << d.radius;
-}
-
-TEST_F(CalmoraPlugin, RegistersOneVersion8Filter) {
-    EXPECT_EQ(library_->version(), 8);
-    EXPECT_EQ(library_->lowestVersion(), 4);
-    ASSERT_EQ(library_->filters().size(), 1u);
-    EXPECT_EQ(library_->filters().front().descriptorSize, 88);
-    const plugin_api::FilterDescriptor& d = Descriptor();
-    EXPECT_STREQ(d.name, "Calmora");
-    EXPECT_STREQ(d.description, "Swabbing an expressing on nonlinear feature without loss of clearness, version 2.5");
-    ASSERT_NE(d.maker, nullptr);
-    EXPECT_GT(std::strlen(d.maker), 0u);
-    EXPECT_EQ(d.instanceDataSize, static_cast<int32_t>(sizeof(CalmoraSettings)));
-#if defined(__i386__)
-    EXPECT_EQ(d.instanceDataSize, 56);
-#endif
-    EXPECT_TRUE(d.init && d.run && d.describe && d.saveScript);
-    EXPECT_FALSE(d.deinit || d.param || d.start || d.end);
-    for (void* slot : d.version8Slots) EXPECT_EQ(slot, nullptr);
-    ASSERT_NE(d.scriptObject, nullptr);
-    const plugin_api::ScriptFunction* f = d.scriptObject->functions;
-    EXPECT_STREQ(f[0].name, "Config");
-    EXPECT_STREQ(f[0].signature, "0iii");
-    EXPECT_NE(f[0].handler, nullptr);
-    EXPECT_TRUE(f[1].handler == nullptr && f[1].name == nullptr && f[1].signature == nullptr);
-
-    const auto refused = plugin_host::PluginLibrary::InitWithRefusingHost(PluginPath("Calmora"));
-    EXPECT_EQ(refused.result, 1);
-    EXPECT_EQ(refused.version, -1);  // out-values untouched
-    EXPECT_EQ(refused.lowestVersion, -1);
 }
 
 TEST_F(CalmoraPlugin, FreshInstanceSmoothsAtTheDefaults) {
@@ -220,7 +193,7 @@ TEST_F(CalmoraPlugin, RunSmoothsTheHostsBitmaps) {
         instance.Prepare(c.width, c.height);
         plugin_host::Frame out(c.width, c.height);
         ASSERT_EQ(instance.Run(source, out, 0), 0);
-        EXPECT_EQ(out.TopDown(), Expected(source, instance.settings<CalmoraSettings>()).TopDown())
+        EXPECT_TRUE(support::SamePixels(out.bitmap(), Expected(source, instance.settings<CalmoraSettings>()).bitmap()))
             << c.width << "x" << c.height << " " << c.line << (c.showNoise ? " noise" : "");
     }
 }
@@ -232,14 +205,11 @@ TEST_F(CalmoraPlugin, ThreeByThreeWritesWithTheDestinationsOwnPitch) {
         plugin_host::FilterInstance instance(Descriptor(), 45, 12);
         instance.Configure("Config(2, 0, 0)");
         instance.Prepare(45, 12);
-        plugin_host::Frame out(45, 12, destinationPitch);
-        const auto* bytes = reinterpret_cast<uint8_t*>(out.bitmap().data);
-        std::memset(out.bitmap().data, 0xA5, static_cast<size_t>(destinationPitch) * 12);
-        ASSERT_EQ(instance.Run(source, out, 0), 0);
-        EXPECT_EQ(out.TopDown(), Expected(source, instance.settings<CalmoraSettings>()).TopDown());
-        for (int row = 0; row < 12; ++row)
-            for (int i = 45 * 4; i < destinationPitch; ++i)
-                ASSERT_EQ(bytes[row * destinationPitch + i], 0xA5) << "gap of memory row " << row;
+        support::GuardedFrame out(45, 12, destinationPitch / 4 - 45, 0xA5A5A5A5u);
+        plugin_host::Frame outFrame = support::BorrowedHostFrame(out);
+        ASSERT_EQ(instance.Run(source, outFrame, 0), 0);
+        EXPECT_TRUE(support::SamePixels(out.bitmap(), Expected(source, instance.settings<CalmoraSettings>()).bitmap()));
+        EXPECT_TRUE(out.GuardsIntact()) << "a gap or a row beyond the picture written";
     }
 }
 

@@ -15,6 +15,8 @@
 
 #include "filters/calmora/smoothing.h"
 #include "filters/calmora/smoothing_kernels.h"
+#include "support/frame_diff.h"
+#include "support/guarded_frame.h"
 
 namespace {
 
@@ -264,7 +266,15 @@ struct PaddedFrame {
     PaddedFrame(int w, int h, ptrdiff_t p)
         : width(w), height(h), pitch(p), bytes(static_cast<size_t>((h - 1) * p + 4 * w), 0xA5) {}
     uint32_t* Row(int y) { return reinterpret_cast<uint32_t*>(bytes.data() + y * pitch); }
+    support::PixelView Pixels() const { return support::PixelView::Rows(bytes.data(), pitch, width, height); }
 };
+
+/// The same bytes, gaps included; the differing pixels are shown when the pictures differ.
+::testing::AssertionResult SameBytes(const PaddedFrame& actual, const PaddedFrame& expected) {
+    ::testing::AssertionResult pixels = support::SamePixels(actual.Pixels(), expected.Pixels());
+    if (!pixels || actual.bytes == expected.bytes) return pixels;
+    return ::testing::AssertionFailure() << "the pixels agree, a gap byte differs";
+}
 
 /// Noise of one of several kinds: the full range (mostly cut off), a narrow or a wider
 /// spread, one channel only, or a flat area with scattered outliers (whose sums saturate).
@@ -336,17 +346,9 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
                 calmora::Smooth(source.bytes.data(), sourcePitch, out.bytes.data(), destinationPitch, width, height,
                                 p, path);
                 ++compared;
-                if (out.bytes != expected.bytes) {
-                    for (size_t i = 0; i < out.bytes.size(); ++i)
-                        if (out.bytes[i] != expected.bytes[i]) {
-                            ADD_FAILURE() << platform::CpuLevelName(path) << " " << width << "x" << height << " level t "
-                                          << p.threshold << " radius " << p.radius << " perChannel "
-                                          << p.perChannel << " showNoise " << p.showNoise << ": first difference at row "
-                                          << i / destinationPitch << " byte " << i % destinationPitch << " (got "
-                                          << int(out.bytes[i]) << ", want " << int(expected.bytes[i]) << ")";
-                            break;
-                        }
-                }
+                EXPECT_TRUE(SameBytes(out, expected))
+                    << platform::CpuLevelName(path) << " " << width << "x" << height << " level t " << p.threshold
+                    << " radius " << p.radius << " perChannel " << p.perChannel << " showNoise " << p.showNoise;
             }
         }
     // Every parameter combination on a full-size picture, the whole frame through each path.
@@ -367,7 +369,7 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
                     calmora::Smooth(source.bytes.data(), source.pitch, out.bytes.data(), out.pitch, width, height, p,
                                     path);
                     ++compared;
-                    EXPECT_TRUE(out.bytes == expected.bytes)
+                    EXPECT_TRUE(SameBytes(out, expected))
                         << platform::CpuLevelName(path) << " level " << level << " diameter " << diameter << " flags " << flags;
                 }
             }
@@ -392,9 +394,9 @@ TEST(CalmoraSmoothing, BothAvx512KernelSetsGiveTheReferenceBytes) {
             PaddedFrame out(width, height, destinationPitch);
             ASSERT_TRUE(calmora::SmoothWithKernels(*kernels, c.source.bytes.data(), sourcePitch, out.bytes.data(),
                                                    destinationPitch, width, height, p));
-            EXPECT_TRUE(out.bytes == c.expected.bytes) << name << " " << width << "x" << height << " t " << p.threshold
-                                                     << " radius " << p.radius << " perChannel " << p.perChannel
-                                                     << " showNoise " << p.showNoise;
+            EXPECT_TRUE(SameBytes(out, c.expected)) << name << " " << width << "x" << height << " t " << p.threshold
+                                                    << " radius " << p.radius << " perChannel " << p.perChannel
+                                                    << " showNoise " << p.showNoise;
         }
     }
 }
@@ -415,15 +417,12 @@ TEST(CalmoraSmoothing, EachBitmapUsesItsOwnPitch) {
             for (const auto& [sourceGap, destinationGap] : {std::pair{0, 64}, std::pair{64, 0}, std::pair{12, 40}}) {
                 PaddedFrame source(width, height, 4 * width + sourceGap);
                 for (int y = 0; y < height; ++y) std::memcpy(source.Row(y), packedSource.Row(y), 4 * width);
-                PaddedFrame out(width, height, 4 * width + destinationGap);
-                calmora::Smooth(source.bytes.data(), source.pitch, out.bytes.data(), out.pitch, width, height,
+                support::GuardedFrame out(width, height, destinationGap / 4, 0xA5A5A5A5u);
+                calmora::Smooth(source.bytes.data(), source.pitch, out.MemoryRow(0), out.pitch(), width, height,
                                 Parameters(3, diameter), path);
-                for (int y = 0; y < height; ++y) {
-                    EXPECT_EQ(std::memcmp(out.Row(y), packed.Row(y), 4 * width), 0) << diameter << " row " << y;
-                    for (int i = 4 * width; y + 1 < height && i < out.pitch; ++i) {
-                        ASSERT_EQ(out.bytes[y * out.pitch + i], 0xA5) << "gap of row " << y << " written";
-                    }
-                }
+                const auto written = support::PixelView::Rows(out.MemoryRow(0), out.pitch(), width, height);
+                EXPECT_TRUE(support::SamePixels(written, packed.Pixels())) << diameter;
+                EXPECT_TRUE(out.GuardsIntact()) << "a gap or a row beyond the frame written";
             }
         }
 }

@@ -13,43 +13,26 @@
 #include "frame_scaler/frame_scaler.h"
 #include "frame_scaler/kernels.h"
 #include "filters/rireda/working_memory.h"
+#include "support/frame_diff.h"
+#include "support/guarded_frame.h"
 
 namespace {
 
 using rireda::MotionParameters;
 
-// A bitmap with guard words after its last row, so stray writes show.
-struct Image {
-    int32_t width, height, pitch;
-    std::vector<uint32_t> words;
-    plugin_api::FrameBitmap record{};
-    static constexpr int kGuard = 64;
+using support::GuardedFrame;
 
-    Image(int32_t w, int32_t h, int32_t padding = 0) : width(w), height(h), pitch(4 * (w + padding)) {
-        words.assign(static_cast<size_t>(pitch / 4) * h + kGuard, 0x5A5A5A5Au);
-        record.data = words.data();
-        record.depth = 32;
-        record.width = w;
-        record.height = h;
-        record.pitch = pitch;
-        record.modulo = pitch - 4 * w;
-    }
-    // Picture coordinates: row 0 is the top, the last row in memory.
-    uint32_t& At(int32_t x, int32_t y) { return Memory(x, height - 1 - y); }
-    uint32_t& Memory(int32_t x, int32_t row) { return words[static_cast<size_t>(row) * (pitch / 4) + x]; }
-    bool GuardIntact() const {
-        return std::all_of(words.end() - kGuard, words.end(), [](uint32_t v) { return v == 0x5A5A5A5Au; });
-    }
-    std::vector<uint32_t> Pixels() {
-        std::vector<uint32_t> out;
-        for (int32_t row = 0; row < height; ++row)
-            for (int32_t x = 0; x < width; ++x) out.push_back(Memory(x, row));
-        return out;
-    }
-};
+// A frame whose pixels hold a marker until something writes them, between guard rows. The
+// filter clears whole pitches, gaps included (CentredCopy), so only the guard rows must stay.
+GuardedFrame Unwritten(int32_t w, int32_t h, int32_t padding = 0) { return GuardedFrame(w, h, padding, 0x5A5A5A5Au); }
 
-Image RandomImage(int32_t w, int32_t h, uint32_t seed, int32_t padding = 0) {
-    Image image(w, h, padding);
+// Every memory row whole, its gap included.
+support::PixelView WholeRows(const GuardedFrame& frame) {
+    return support::PixelView::Rows(frame.MemoryRow(0), frame.pitch(), frame.pitch() / 4, frame.height());
+}
+
+GuardedFrame RandomImage(int32_t w, int32_t h, uint32_t seed, int32_t padding = 0) {
+    GuardedFrame image(w, h, padding);
     std::mt19937 random(seed);
     for (int32_t row = 0; row < h; ++row)
         for (int32_t x = 0; x < w; ++x) image.Memory(x, row) = random();
@@ -62,38 +45,38 @@ MotionParameters Settings(const int32_t (&arguments)[13]) {
     return p;
 }
 
-std::vector<uint32_t> Render(const MotionParameters& p, Image& source, int32_t frame, int32_t w, int32_t h,
+std::vector<uint32_t> Render(const MotionParameters& p, GuardedFrame& source, int32_t frame, int32_t w, int32_t h,
                              int32_t padding = 0) {
-    Image out(w, h, padding);
-    rireda::RenderFrame(p, source.record, out.record, frame);
-    EXPECT_TRUE(out.GuardIntact());
-    return out.Pixels();
+    GuardedFrame out = Unwritten(w, h, padding);
+    rireda::RenderFrame(p, source.bitmap(), out.bitmap(), frame);
+    EXPECT_TRUE(out.GuardRowsIntact());
+    return out.TopDown();
 }
 
-std::vector<uint32_t> CentredCopyOf(Image& source, int32_t w, int32_t h) {
-    Image out(w, h);
-    rireda::CentredCopy(reinterpret_cast<uint8_t*>(source.record.data), source.width, source.height, source.pitch,
-                        reinterpret_cast<uint8_t*>(out.record.data), w, h, out.pitch, source.width / 2,
-                        source.height / 2);
-    return out.Pixels();
+std::vector<uint32_t> CentredCopyOf(GuardedFrame& source, int32_t w, int32_t h) {
+    GuardedFrame out = Unwritten(w, h);
+    rireda::CentredCopy(reinterpret_cast<uint8_t*>(source.bitmap().data), source.width(), source.height(),
+                        source.pitch(), reinterpret_cast<uint8_t*>(out.bitmap().data), w, h, out.pitch(),
+                        source.width() / 2, source.height() / 2);
+    return out.TopDown();
 }
 
 TEST(RiredaPipeline, FramesOutsideTheRangePassThrough) {
-    Image source = RandomImage(640, 480, 1, 3);
+    GuardedFrame source = RandomImage(640, 480, 1, 3);
     const MotionParameters p = Settings({640, 480, 5, -7, 3, 9, 10, 20, 150000, 120000, 0, 10000, 2});
-    for (int32_t frame : {9, 21, INT32_MIN, INT32_MAX}) EXPECT_EQ(Render(p, source, frame, 640, 480), source.Pixels());
-    EXPECT_NE(Render(p, source, 10, 640, 480), source.Pixels());
-    EXPECT_NE(Render(p, source, 20, 640, 480), source.Pixels());
+    for (int32_t frame : {9, 21, INT32_MIN, INT32_MAX}) EXPECT_EQ(Render(p, source, frame, 640, 480), source.TopDown());
+    EXPECT_NE(Render(p, source, 10, 640, 480), source.TopDown());
+    EXPECT_NE(Render(p, source, 20, 640, 480), source.TopDown());
 
     // The centre of the source, in memory rows.
-    Image crop(320, 240, 5);
-    rireda::RenderFrame(p, source.record, crop.record, 9);
+    GuardedFrame crop = Unwritten(320, 240, 5);
+    rireda::RenderFrame(p, source.bitmap(), crop.bitmap(), 9);
     for (int32_t row = 0; row < 240; row += 7)
         for (int32_t x = 0; x < 320; x += 3) ASSERT_EQ(crop.Memory(x, row), source.Memory(x + 160, row + 120));
 
     // Framed in black: source pixel (320, 240) at output pixel (400, 300).
-    Image framed(800, 600);
-    rireda::RenderFrame(p, source.record, framed.record, 21);
+    GuardedFrame framed = Unwritten(800, 600);
+    rireda::RenderFrame(p, source.bitmap(), framed.bitmap(), 21);
     EXPECT_EQ(framed.Memory(400, 300), source.Memory(320, 240));
     EXPECT_EQ(framed.Memory(80, 60), source.Memory(0, 0));
     EXPECT_EQ(framed.Memory(719, 539), source.Memory(639, 479));
@@ -101,13 +84,13 @@ TEST(RiredaPipeline, FramesOutsideTheRangePassThrough) {
     EXPECT_EQ(framed.Memory(720, 300), 0u);
     EXPECT_EQ(framed.Memory(400, 59), 0u);
     EXPECT_EQ(framed.Memory(400, 540), 0u);
-    EXPECT_TRUE(framed.GuardIntact());
+    EXPECT_TRUE(framed.GuardRowsIntact());
 }
 
 TEST(RiredaPipeline, StartAfterEndPassesEveryFrame) {
-    Image source = RandomImage(64, 48, 2);
+    GuardedFrame source = RandomImage(64, 48, 2);
     const MotionParameters p = Settings({64, 48, 0, 0, 0, 0, 30, 10, 150000, 50000, 5000, 0, 2});
-    for (int32_t frame : {9, 10, 20, 30, 31}) EXPECT_EQ(Render(p, source, frame, 64, 48), source.Pixels()) << frame;
+    for (int32_t frame : {9, 10, 20, 30, 31}) EXPECT_EQ(Render(p, source, frame, 64, 48), source.TopDown()) << frame;
 }
 
 TEST(RiredaPipeline, FractionOfTheRange) {
@@ -136,18 +119,18 @@ TEST(RiredaPipeline, FractionOfTheRange) {
 
 TEST(RiredaPipeline, NeutralCaseIsAWindowWhateverTheFilterMode) {
     // Default settings: integer offsets, so the window reproduces the source exactly.
-    Image source = RandomImage(640, 480, 3);
+    GuardedFrame source = RandomImage(640, 480, 3);
     for (int32_t mode : {0, 2, 7, 99}) {
         MotionParameters p = rireda::DefaultParameters();
         p.filterMode = mode;
-        EXPECT_EQ(Render(p, source, 50, 640, 480, 4), source.Pixels()) << mode;
+        EXPECT_EQ(Render(p, source, 50, 640, 480, 4), source.TopDown()) << mode;
     }
     // Positions shift the window; beyond the source its edge pixels repeat. A
     // positive Y moves the point shown at the centre up.
-    Image small = RandomImage(40, 30, 4);
+    GuardedFrame small = RandomImage(40, 30, 4);
     const MotionParameters p = Settings({40, 30, 3, 3, -2, -2, 0, 10, 100000, 100000, 0, 0, 0});
-    Image out(40, 30);
-    rireda::RenderFrame(p, small.record, out.record, 5);
+    GuardedFrame out = Unwritten(40, 30);
+    rireda::RenderFrame(p, small.bitmap(), out.bitmap(), 5);
     for (int32_t y = 0; y < 30; ++y)
         for (int32_t x = 0; x < 40; ++x) ASSERT_EQ(out.At(x, y), small.At(std::min(x + 3, 39), std::min(y + 2, 29)));
 }
@@ -157,7 +140,7 @@ TEST(RiredaPipeline, NeutralCaseIsAWindowWhateverTheFilterMode) {
 // picture is row y + 1 of what the scaler wrote), and its last row, which the
 // scaler never wrote, repeats the row above it.
 TEST(RiredaPipeline, HalfZoomIsCentredWithEdgeRepeat) {
-    Image source = RandomImage(64, 48, 5);
+    GuardedFrame source = RandomImage(64, 48, 5);
     const MotionParameters p = Settings({64, 48, 0, 0, 0, 0, 0, 10, 50000, 50000, 0, 0, 2});
     // Pollute the heap where the scaled image is likely to land.
     for (int i = 0; i < 4; ++i) {
@@ -165,13 +148,13 @@ TEST(RiredaPipeline, HalfZoomIsCentredWithEdgeRepeat) {
         std::memset(block, 0xA5, 144 * 25 + 32);
         rireda::detail::FreeWorking(block);
     }
-    Image out(64, 48);
-    rireda::RenderFrame(p, source.record, out.record, 3);
+    GuardedFrame out = Unwritten(64, 48);
+    rireda::RenderFrame(p, source.bitmap(), out.bitmap(), 3);
 
-    Image written(33, 25, 3);  // pitch 144 as the zoom stage's
+    GuardedFrame written = Unwritten(33, 25, 3);  // pitch 144 as the zoom stage's
     frame_scaler::FrameScaler scaler;
     scaler.Setup(2, 2, 32, 24, 64, 48);
-    ASSERT_TRUE(scaler.Process(written.record, source.record, 0, 0));
+    ASSERT_TRUE(scaler.Process(written.bitmap(), source.bitmap(), 0, 0));
     for (int32_t y = 0; y < 48; ++y) {
         const int32_t readRow = std::clamp(y - 12, 0, 23);
         for (int32_t x = 0; x < 64; ++x)
@@ -180,7 +163,7 @@ TEST(RiredaPipeline, HalfZoomIsCentredWithEdgeRepeat) {
 }
 
 TEST(RiredaPipeline, ZoomFollowsTheFraction) {
-    Image source = RandomImage(48, 36, 6);
+    GuardedFrame source = RandomImage(48, 36, 6);
     auto render = [&](int32_t z0, int32_t z1, int32_t start, int32_t end, int32_t frame) {
         return Render(Settings({40, 30, 2, 2, 1, 1, start, end, z0, z1, 0, 0, 4}), source, frame, 40, 30);
     };
@@ -203,7 +186,7 @@ struct RotationCase {
     int32_t w, h, padding, zoom, rotation, x, y;
 };
 
-void ExpectRotationStageMatchesTheLiteralSteps(Image& source, const RotationCase& c) {
+void ExpectRotationStageMatchesTheLiteralSteps(GuardedFrame& source, const RotationCase& c) {
     const MotionParameters p = Settings({c.w, c.h, c.x, c.x, c.y, c.y, 0, 10, c.zoom, c.zoom, c.rotation,
                                          c.rotation, 2});
     // Leave garbage where the working blocks are likely to land.
@@ -212,44 +195,47 @@ void ExpectRotationStageMatchesTheLiteralSteps(Image& source, const RotationCase
         std::memset(block, 0xA7, static_cast<size_t>(bytes));
         rireda::detail::FreeWorking(block);
     }
-    Image out(c.w, c.h, c.padding);
-    rireda::RenderFrame(p, source.record, out.record, 4);
-    EXPECT_TRUE(out.GuardIntact());
+    GuardedFrame out = Unwritten(c.w, c.h, c.padding);
+    rireda::RenderFrame(p, source.bitmap(), out.bitmap(), 4);
+    EXPECT_TRUE(out.GuardRowsIntact());
 
     // The same steps, literally: zoom, read back, window, whole square, centred copy.
-    const int32_t sw = source.width, sh = source.height;
+    const int32_t sw = source.width(), sh = source.height();
     const double k = static_cast<double>(p.startZoom) * 0.01;
     const double ws = k * sw, hs = k * sh;
     const double cx = k * (c.x + 0.5 * sw), cy = k * (0.5 * sh - c.y);
     const int32_t pitch = static_cast<int32_t>(4 * ws + 19) & ~15;
-    Image written(static_cast<int32_t>(ws + 1), static_cast<int32_t>(hs + 1), pitch / 4 - static_cast<int32_t>(ws + 1));
+    GuardedFrame written =
+        Unwritten(static_cast<int32_t>(ws + 1), static_cast<int32_t>(hs + 1), pitch / 4 - static_cast<int32_t>(ws + 1));
     frame_scaler::FrameScaler scaler;
     scaler.Setup(2, 2, ws, hs, sw, sh);
-    ASSERT_TRUE(scaler.Process(written.record, source.record, 0, 0));
-    const int32_t unwritten = written.height - scaler.VerticalPlan().count;
+    ASSERT_TRUE(scaler.Process(written.bitmap(), source.bitmap(), 0, 0));
+    const int32_t unwritten = written.height() - scaler.VerticalPlan().count;
     for (int32_t row = 0; row < unwritten; ++row)
-        for (int32_t x = 0; x < written.width; ++x) written.Memory(x, row) = written.Memory(x, unwritten);
+        for (int32_t x = 0; x < written.width(); ++x) written.Memory(x, row) = written.Memory(x, unwritten);
     const rireda::SquareSize square = rireda::RotationSquare(c.w, c.h);
     const int32_t d = static_cast<int32_t>(square.side);
-    Image window(d, d, static_cast<int32_t>(square.pitch / 4) - d), rotated(d, d, static_cast<int32_t>(square.pitch / 4) - d);
-    ASSERT_TRUE(rireda::RenderWindow(reinterpret_cast<uint8_t*>(written.record.data), static_cast<int32_t>(ws),
-                                     static_cast<int32_t>(hs), pitch, reinterpret_cast<uint8_t*>(window.record.data),
-                                     d, d, window.pitch, cx, cy, out.record));
+    const int32_t squareGap = static_cast<int32_t>(square.pitch / 4) - d;
+    GuardedFrame window = Unwritten(d, d, squareGap), rotated = Unwritten(d, d, squareGap);
+    ASSERT_TRUE(rireda::RenderWindow(reinterpret_cast<uint8_t*>(written.bitmap().data), static_cast<int32_t>(ws),
+                                     static_cast<int32_t>(hs), pitch, reinterpret_cast<uint8_t*>(window.bitmap().data),
+                                     d, d, window.pitch(), cx, cy, out.bitmap()));
     rireda::RotationState state{};
     state.angleCode = rireda::AngleCode(p.startRotation);
     ASSERT_EQ(rireda::PlanRotation(state, d, d), 0);
-    rireda::RenderRotation(state, rotated.record, window.record);
+    rireda::RenderRotation(state, rotated.bitmap(), window.bitmap());
     rireda::ReleaseRotation(state);
-    Image expected(c.w, c.h, c.padding);
-    rireda::CentredCopy(reinterpret_cast<uint8_t*>(rotated.record.data), d, d, rotated.pitch,
-                        reinterpret_cast<uint8_t*>(expected.record.data), c.w, c.h, expected.pitch, d / 2, d / 2);
-    EXPECT_TRUE(std::equal(out.words.begin(), out.words.end() - Image::kGuard, expected.words.begin()))
+    GuardedFrame expected = Unwritten(c.w, c.h, c.padding);
+    rireda::CentredCopy(reinterpret_cast<uint8_t*>(rotated.bitmap().data), d, d, rotated.pitch(),
+                        reinterpret_cast<uint8_t*>(expected.bitmap().data), c.w, c.h, expected.pitch(), d / 2, d / 2);
+    EXPECT_TRUE(expected.GuardRowsIntact());
+    EXPECT_TRUE(support::SamePixels(WholeRows(out), WholeRows(expected)))
         << "source " << sw << "x" << sh << " output " << c.w << "x" << c.h << " zoom " << c.zoom << " rotation "
         << c.rotation << " position " << c.x << "," << c.y;
 }
 
 TEST(RiredaPipeline, RotationStageEqualsTheWholeSquareCropped) {
-    Image source = RandomImage(57, 43, 7, 1);
+    GuardedFrame source = RandomImage(57, 43, 7, 1);
     const RotationCase cases[] = {{40, 30, 0, 100000, 10000, 0, 0}, {41, 29, 3, 150000, -33500, 4, -3},
                                   {16, 60, 1, 70000, 90000, -20, 11}, {1, 1, 0, 100000, 45000, 0, 0},
                                   {57, 43, 0, 100000, 1, 0, 0}, {90, 20, 2, 250000, 179999, 30, -25}};
@@ -264,8 +250,9 @@ TEST(RiredaPipeline, RotationStageEqualsTheWholeSquareCropped) {
     const int trials = 80;
 #endif
     for (int trial = 0; trial < trials; ++trial) {
-        Image other = RandomImage(4 + static_cast<int32_t>(random() % 90), 4 + static_cast<int32_t>(random() % 70),
-                                  random(), static_cast<int32_t>(random() % 3));
+        GuardedFrame other = RandomImage(4 + static_cast<int32_t>(random() % 90),
+                                         4 + static_cast<int32_t>(random() % 70), random(),
+                                         static_cast<int32_t>(random() % 3));
         auto between = [&](int32_t low, int32_t high) {
             return low + static_cast<int32_t>(random() % static_cast<uint32_t>(high - low + 1));
         };
@@ -276,7 +263,7 @@ TEST(RiredaPipeline, RotationStageEqualsTheWholeSquareCropped) {
 }
 
 TEST(RiredaPipeline, ZoomsBelowOnePixelGiveBlack) {
-    Image source = RandomImage(64, 48, 8);
+    GuardedFrame source = RandomImage(64, 48, 8);
     for (int32_t zoom : {0, 1, 1500, -100000, INT32_MIN}) {
         for (int32_t rotation : {0, 30000}) {
             const auto out = Render(Settings({30, 20, 0, 0, 0, 0, 0, 9, zoom, zoom, rotation, rotation, 2}), source, 3,
@@ -287,9 +274,10 @@ TEST(RiredaPipeline, ZoomsBelowOnePixelGiveBlack) {
 }
 
 TEST(RiredaPipeline, ZoomsBeyondAnyBufferPassThrough) {
-    Image source = RandomImage(64, 48, 9);
+    GuardedFrame source = RandomImage(64, 48, 9);
     for (int32_t zoom : {INT32_MAX, 2000000000, 600000000}) {
-        EXPECT_EQ(Render(Settings({64, 48, 0, 0, 0, 0, 0, 9, zoom, zoom, 0, 0, 2}), source, 3, 64, 48), source.Pixels());
+        EXPECT_EQ(Render(Settings({64, 48, 0, 0, 0, 0, 0, 9, zoom, zoom, 0, 0, 2}), source, 3, 64, 48),
+                  source.TopDown());
         EXPECT_EQ(Render(Settings({30, 20, 0, 0, 0, 0, 0, 9, 100000, zoom, 5000, 0, 7}), source, 9, 30, 20),
                   CentredCopyOf(source, 30, 20));
     }
@@ -312,7 +300,7 @@ TEST(RiredaPipeline, WorkingBlocksAreAlignedAndWhole) {
 
 // Every allocation of a frame, one at a time, fails: the frame passes through.
 TEST(RiredaPipeline, FailedAllocationPassesTheFrameThrough) {
-    Image source = RandomImage(48, 40, 10);
+    GuardedFrame source = RandomImage(48, 40, 10);
     const MotionParameters p = Settings({40, 32, 1, 2, 3, 4, 0, 9, 120000, 110000, 5000, 7000, 7});
     const auto normal = Render(p, source, 4, 40, 32);
     const auto passed = CentredCopyOf(source, 40, 32);
@@ -336,7 +324,7 @@ TEST(RiredaPipeline, FailedAllocationPassesTheFrameThrough) {
 // A host that renders after a size change without asking Param gets the picture
 // for the destination it handed in.
 TEST(RiredaPipeline, DestinationOfAnotherSizeIsRenderedForItsOwnSize) {
-    Image source = RandomImage(64, 48, 11);
+    GuardedFrame source = RandomImage(64, 48, 11);
     for (int32_t rotation : {0, 20000}) {
         const MotionParameters big = Settings({640, 480, 3, 3, 0, 0, 0, 9, 110000, 130000, rotation, 0, 2});
         const MotionParameters fitting = Settings({50, 40, 3, 3, 0, 0, 0, 9, 110000, 130000, rotation, 0, 2});
@@ -348,10 +336,10 @@ TEST(RiredaPipeline, DestinationOfAnotherSizeIsRenderedForItsOwnSize) {
 // A centre far beyond the source shows its edge pixels repeated; one so far that
 // the resampler declines it (2^29 pixels and more) passes the frame through.
 TEST(RiredaPipeline, FarPositionsRepeatTheEdgeOrPassThrough) {
-    Image source = RandomImage(40, 30, 13);
-    Image out(20, 10);
-    rireda::RenderFrame(Settings({20, 10, 100000000, 100000000, 0, 0, 0, 9, 100000, 100000, 0, 0, 2}), source.record,
-                        out.record, 3);
+    GuardedFrame source = RandomImage(40, 30, 13);
+    GuardedFrame out = Unwritten(20, 10);
+    rireda::RenderFrame(Settings({20, 10, 100000000, 100000000, 0, 0, 0, 9, 100000, 100000, 0, 0, 2}), source.bitmap(),
+                        out.bitmap(), 3);
     for (int32_t y = 0; y < 10; ++y)
         for (int32_t x = 0; x < 20; ++x) ASSERT_EQ(out.At(x, y), source.At(39, y + 10)) << x << "," << y;
     for (int32_t rotation : {0, 20000}) {
@@ -361,7 +349,7 @@ TEST(RiredaPipeline, FarPositionsRepeatTheEdgeOrPassThrough) {
 }
 
 TEST(RiredaPipeline, ExtremeSettingsStayInsideTheBitmaps) {
-    Image source = RandomImage(37, 29, 12, 2);
+    GuardedFrame source = RandomImage(37, 29, 12, 2);
     const int32_t lines[][13] = {
         {0, 0, 0, 0, 0, 0, 0, 100, 100000, 100000, 0, 0, 2},
         {-5, -7, INT32_MAX, INT32_MIN, INT32_MIN, INT32_MAX, INT32_MIN, INT32_MAX, 100000, 100000, 0, 0, 2},
@@ -375,9 +363,9 @@ TEST(RiredaPipeline, ExtremeSettingsStayInsideTheBitmaps) {
         const MotionParameters p = Settings(line);
         for (int32_t frame : {INT32_MIN, 0, 1, 5, INT32_MAX}) {
             for (auto size : {std::pair{33, 17}, std::pair{1, 1}, std::pair{2, 40}}) {
-                Image out(size.first, size.second, 1);
-                rireda::RenderFrame(p, source.record, out.record, frame);
-                EXPECT_TRUE(out.GuardIntact());
+                GuardedFrame out = Unwritten(size.first, size.second, 1);
+                rireda::RenderFrame(p, source.bitmap(), out.bitmap(), frame);
+                EXPECT_TRUE(out.GuardRowsIntact());
             }
         }
     }

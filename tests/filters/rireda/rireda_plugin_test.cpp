@@ -1,10 +1,12 @@
-// The built motion plug-in, loaded through the platform loader as the host loads it.
+// The built motion plug-in, loaded through the platform loader as the host loads it (its
+// registration: tests/plugin_host/registration_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
 #include "filters/rireda/settings.h"
+#include "support/frame_diff.h"
 #include "support/plugin_paths.h"
 #include "plugin_host/filter_instance.h"
 #include "plugin_host/plugin_library.h"
@@ -22,34 +24,6 @@ plugin_host::Frame RandomFrame(int width, int height, uint32_t seed) {
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x) frame.At(x, y) = random();
     return frame;
-}
-
-TEST_F(MotionPlugin, RegistersOneVersion8Filter) {
-    EXPECT_EQ(library.version(), 8);
-    EXPECT_EQ(library.lowestVersion(), 4);
-    ASSERT_EQ(library.filters().size(), 1u);
-    EXPECT_EQ(library.filters()[0].descriptorSize, 88);
-    const plugin_api::FilterDescriptor& d = library.filter();
-    EXPECT_STREQ(d.name, "Rireda");
-    EXPECT_STREQ(d.description, "Allows pans, zooms, and rotations to be applied to the video");
-    EXPECT_EQ(d.instanceDataSize, static_cast<int>(26 * 4 + sizeof(void*)));  // 27 four-byte fields on Windows
-    EXPECT_NE(d.init, nullptr);
-    EXPECT_NE(d.run, nullptr);
-    EXPECT_NE(d.param, nullptr);
-    EXPECT_EQ(d.deinit, nullptr);
-    EXPECT_NE(d.start, nullptr);
-    EXPECT_EQ(d.start, d.end);
-    EXPECT_STREQ(d.scriptObject->functions[0].name, "Config");
-    EXPECT_STREQ(d.scriptObject->functions[0].signature, "0iiiiiiiiiiiii");
-    EXPECT_EQ(d.scriptObject->functions[1].handler, nullptr);
-    for (void* slot : d.version8Slots) EXPECT_EQ(slot, nullptr);
-}
-
-TEST(MotionModule, RefusedRegistrationReturnsOneAndReportsNoVersion) {
-    const auto refused = plugin_host::PluginLibrary::InitWithRefusingHost(PluginPath("motion"));
-    EXPECT_EQ(refused.result, 1);
-    EXPECT_EQ(refused.version, -1);
-    EXPECT_EQ(refused.lowestVersion, -1);
 }
 
 TEST_F(MotionPlugin, DefaultsSaveLineAndReplay) {
@@ -106,7 +80,7 @@ TEST_F(MotionPlugin, RunRendersTheFrameItIsGiven) {
     plugin_host::Frame destination(size.width, size.height, size.pitch);
     EXPECT_EQ(instance.Start(), 0);
     EXPECT_EQ(instance.Run(source, destination, 5), 0);  // neutral: the source exactly
-    EXPECT_EQ(destination.TopDown(), source.TopDown());
+    EXPECT_TRUE(support::SamePixels(destination.bitmap(), source.bitmap()));
 
     instance.Configure("Config(32,24,0,0,0,0,10,20,150000,200000,0,45000,1)");
     size = instance.Prepare(64, 48);
@@ -125,7 +99,7 @@ TEST_F(MotionPlugin, RunRendersTheFrameItIsGiven) {
     instance.Prepare(64, 48);
     plugin_host::Frame fitting(20, 10);
     EXPECT_EQ(instance.Run(source, fitting, 15), 0);
-    EXPECT_EQ(other.TopDown(), fitting.TopDown());
+    EXPECT_TRUE(support::SamePixels(other.bitmap(), fitting.bitmap()));
     EXPECT_EQ(instance.End(), 0);
 }
 

@@ -1,11 +1,12 @@
-// The built Zudevararirer plug-in through our host's loader: registration, script,
-// save line, summary and frames.
+// The built Zudevararirer plug-in through our host's loader: script, save line, summary
+// and frames (its registration: tests/plugin_host/registration_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 #include <string>
 
+#include "support/frame_diff.h"
 #include "support/plugin_paths.h"
 #include "filters/tetrafold/tetrafold_settings.h"
 #include "plugin_host/filter_instance.h"
@@ -36,33 +37,6 @@ protected:
     static plugin_host::PluginLibrary* library_;
 };
 plugin_host::PluginLibrary* TetrafoldPlugin::library_ = nullptr;
-
-TEST_F(TetrafoldPlugin, RegistersOneVersion7Filter) {
-    EXPECT_EQ(library_->version(), 7);
-    EXPECT_EQ(library_->lowestVersion(), 4);
-    ASSERT_EQ(library_->filters().size(), 1u);
-    EXPECT_EQ(library_->filters().front().descriptorSize, 72);
-    const plugin_api::FilterDescriptor& d = Descriptor();
-    EXPECT_STREQ(d.name, "Tetrafold (v0.98)");
-    EXPECT_STREQ(d.description, "Map any quadrilateral to any quadrilateral");
-    EXPECT_NE(d.maker, nullptr);
-    EXPECT_EQ(d.instanceDataSize, static_cast<int32_t>(sizeof(TetrafoldSettings)));
-#if defined(__i386__)
-    EXPECT_EQ(d.instanceDataSize, 108);
-#endif
-    EXPECT_TRUE(d.init && d.run && d.describe && d.start && d.end && d.saveScript);
-    EXPECT_FALSE(d.deinit || d.param);
-    ASSERT_NE(d.scriptObject, nullptr);
-    const plugin_api::ScriptFunction* f = d.scriptObject->functions;
-    EXPECT_STREQ(f[0].name, "Config");
-    EXPECT_STREQ(f[0].signature, "0iiiis");
-    EXPECT_EQ(f[1].handler, nullptr);
-    EXPECT_EQ(f[1].name, nullptr);
-    const auto refused = plugin_host::PluginLibrary::InitWithRefusingHost(PluginPath("Zudevararirer"));
-    EXPECT_EQ(refused.result, 1);
-    EXPECT_EQ(refused.version, -1);  // out-values untouched
-    EXPECT_EQ(refused.lowestVersion, -1);
-}
 
 TEST_F(TetrafoldPlugin, NewInstanceSavesTheWholeFrame) {
     struct Case {
@@ -199,7 +173,7 @@ TEST_F(TetrafoldPlugin, RunsAcrossStartEndCycles) {
         EXPECT_EQ(instance.Start(), 0);
         plugin_host::Frame out(40, 30);
         EXPECT_EQ(instance.Run(source, out, cycle), 0);
-        EXPECT_EQ(out.TopDown(), source.TopDown());  // identity, nearest: top byte kept
+        EXPECT_TRUE(support::SamePixels(out.bitmap(), source.bitmap()));  // identity, nearest: top byte kept
         EXPECT_EQ(instance.End(), 0);
         EXPECT_EQ(instance.settings<TetrafoldSettings>().mapX, nullptr);
     }
@@ -212,7 +186,7 @@ TEST_F(TetrafoldPlugin, RunWithoutStartOrAfterASizeChangeBuildsMaps) {
     plugin_host::Frame out(64, 48);
     const plugin_host::Frame source = RandomFrame(64, 48, 8);
     EXPECT_EQ(instance.Run(source, out, 0), 0);  // no Start at all
-    EXPECT_EQ(out.TopDown(), source.TopDown());
+    EXPECT_TRUE(support::SamePixels(out.bitmap(), source.bitmap()));
     instance.Prepare(64, 48);
     instance.Start();
     const plugin_host::Frame small = RandomFrame(16, 12, 9);  // maps are for 64 x 48
@@ -255,7 +229,7 @@ TEST_F(TetrafoldPlugin, UnknownModesAndSelectionView) {
         instance.Start();
         instance.Run(source, out, 0);
         instance.End();
-        EXPECT_EQ(out.TopDown(), source.TopDown()) << line;
+        EXPECT_TRUE(support::SamePixels(out.bitmap(), source.bitmap())) << line;
     }
     plugin_host::FilterInstance instance(Descriptor(), 32, 20);
     instance.settings<TetrafoldSettings>().showSelection = 1;  // only the dialog sets it

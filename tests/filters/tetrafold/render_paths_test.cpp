@@ -9,6 +9,7 @@
 
 #include "filters/tetrafold/mappings.h"
 #include "filters/tetrafold/renderer.h"
+#include "support/frame_diff.h"
 
 namespace tetrafold {
 namespace {
@@ -32,6 +33,10 @@ struct Frame {
     Frame(int w, int h, int padding) : width(w), height(h), stride(w + padding), pixels(size_t(w + padding) * h, kPoison) {}
     SourceView Source() const { return {pixels.data(), ptrdiff_t(stride) * 4}; }
     DestinationView Destination() { return {pixels.data(), ptrdiff_t(stride) * 4}; }
+    /// Whole memory rows, padding included.
+    support::PixelView Memory() const {
+        return support::PixelView::Rows(pixels.data(), ptrdiff_t(stride) * 4, stride, height);
+    }
 };
 
 // One map entry: mostly points near or inside the source, some on its border lines, some
@@ -116,13 +121,12 @@ TEST(RenderPaths, MappedViewMatchesThePlainLoops) {
             Frame actual(width, height, destinationPadding);
             RenderMapped(source.Source(), actual.Destination(), width, height, mapX.data(), mapY.data(),
                          interpolation, fill, path);
-            for (int row = 0; row < height; ++row)
-                for (int column = 0; column < actual.stride; ++column) {
-                    const size_t i = size_t(row) * actual.stride + column;
-                    ASSERT_EQ(actual.pixels[i], expected.pixels[i])
-                        << "column " << column << " row " << row << " x " << (column < width ? mapX[size_t(row) * width + column] : 0)
-                        << " y " << (column < width ? mapY[size_t(row) * width + column] : 0);
-                }
+            if (const auto first = support::FirstDifference(actual.Memory(), expected.Memory())) {
+                const bool inPicture = first->x < width;
+                const size_t i = size_t(first->y) * width + first->x;
+                FAIL() << support::PixelDifferences(actual.Memory(), expected.Memory()) << "map entry of the first: x "
+                       << (inPicture ? mapX[i] : 0) << " y " << (inPicture ? mapY[i] : 0);
+            }
         }
     }
 }
@@ -150,7 +154,7 @@ TEST(RenderPaths, SelectionViewMatchesThePlainLoops) {
             SCOPED_TRACE(platform::CpuLevelName(path));
             Frame actual(width, height, padding);
             RenderSelection(source.Source(), actual.Destination(), width, height, q, path);
-            ASSERT_EQ(actual.pixels, expected.pixels);
+            ASSERT_TRUE(support::SamePixels(actual.Memory(), expected.Memory()));
         }
     }
 }

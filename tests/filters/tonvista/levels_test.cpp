@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+#include "support/frame_diff.h"
+#include "support/guarded_frame.h"
+
 namespace tonvista {
 namespace {
 
@@ -25,11 +28,13 @@ struct Picture {
         return {reinterpret_cast<const uint8_t*>(pixels.data()), width, height, static_cast<ptrdiff_t>(width) * 4};
     }
     std::vector<uint32_t> Corrected(const LevelSettings& settings) const {
-        std::vector<uint32_t> out(pixels.size() + 1, 0xDEADBEEF);
-        CorrectLevels(Rows(), reinterpret_cast<uint8_t*>(out.data()), static_cast<ptrdiff_t>(width) * 4, settings);
-        EXPECT_EQ(out.back(), 0xDEADBEEFu) << "wrote past the frame";
-        out.pop_back();
-        return out;
+        support::GuardedFrame out(width, height, 0, 0xDEADBEEFu);
+        CorrectLevels(Rows(), reinterpret_cast<uint8_t*>(out.MemoryRow(0)), out.pitch(), settings);
+        EXPECT_TRUE(out.GuardsIntact()) << "wrote outside the frame";
+        std::vector<uint32_t> packed;
+        for (int row = 0; row < height; ++row)
+            packed.insert(packed.end(), out.MemoryRow(row), out.MemoryRow(row) + width);
+        return packed;
     }
 };
 
@@ -195,15 +200,13 @@ TEST(TonvistaLevels, RowsFollowEachBitmapsPitch) {
     // Poison the padding: with gaps honoured it never shows in the result.
     for (int y = 0; y < height; ++y)
         for (int x = width; x < sourcePitchPixels; ++x) source[y * sourcePitchPixels + x] = 0xFFFFFFFF;
-    std::vector<uint32_t> destination(static_cast<size_t>(destinationPitchPixels) * height, 0xABABABAB);
+    support::GuardedFrame destination(width, height, destinationPitchPixels - width, 0xABABABABu);
     CorrectLevels({reinterpret_cast<const uint8_t*>(source.data()), width, height, sourcePitchPixels * 4},
-                  reinterpret_cast<uint8_t*>(destination.data()), destinationPitchPixels * 4, kDefaults);
+                  reinterpret_cast<uint8_t*>(destination.MemoryRow(0)), destination.pitch(), kDefaults);
     const std::vector<uint32_t> expected = packed.Corrected(kDefaults);
-    for (int y = 0; y < height; ++y)
-        for (int x = 0; x < destinationPitchPixels; ++x)
-            ASSERT_EQ(destination[y * destinationPitchPixels + x],
-                      x < width ? expected[y * width + x] : 0xABABABABu)
-                << "x " << x << " y " << y;
+    const auto written = support::PixelView::Rows(destination.MemoryRow(0), destination.pitch(), width, height);
+    EXPECT_TRUE(support::SamePixels(written, support::PixelView::Packed(expected, width, height)));
+    EXPECT_TRUE(destination.GuardsIntact());
 }
 
 TEST(TonvistaLevels, InPlaceAndRepeatable) {
@@ -304,7 +307,9 @@ TEST(TonvistaLevels, FastKernelsMatchTheReference) {
             std::vector<uint32_t> actual(expected.size(), 0xA5A5A5A5u);
             CorrectLevels(source.Rows(), reinterpret_cast<uint8_t*>(actual.data()), destinationPitch * 4, settings,
                           fast);
-            ASSERT_EQ(actual, expected);
+            // Whole memory rows: the gaps must stay as they were.
+            ASSERT_TRUE(support::SamePixels(support::PixelView::Packed(actual, destinationPitch, height),
+                                            support::PixelView::Packed(expected, destinationPitch, height)));
             // In place: the source's own rows receive the same pixels, the gaps stay as they were.
             GappedFrame inPlace = source;
             CorrectLevels(inPlace.Rows(), reinterpret_cast<uint8_t*>(inPlace.buffer.data()), inPlace.pitch * 4, settings,
@@ -352,7 +357,9 @@ TEST(TonvistaLevels, FastMappingMatchesTheReferenceOnAnyTables) {
             std::vector<uint32_t> expected(source.buffer.size(), 0x5A5A5A5Au), actual = expected;
             MapFrame_C(source.Rows(), reinterpret_cast<uint8_t*>(expected.data()), source.pitch * 4, tables);
             fast->map(source.Rows(), reinterpret_cast<uint8_t*>(actual.data()), source.pitch * 4, tables);
-            ASSERT_EQ(actual, expected) << width << "x" << height;
+            ASSERT_TRUE(support::SamePixels(support::PixelView::Packed(actual, source.pitch, height),
+                                            support::PixelView::Packed(expected, source.pitch, height)))
+                << width << "x" << height;
         }
     }
 }

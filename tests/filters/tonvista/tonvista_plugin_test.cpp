@@ -1,9 +1,11 @@
-// The built Tonvista plug-in, loaded through the platform loader as the host loads it.
+// The built Tonvista plug-in, loaded through the platform loader as the host loads it (its
+// registration: tests/plugin_host/registration_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstring>
 #include <random>
 
+#include "support/frame_diff.h"
 #include "support/plugin_paths.h"
 #include "plugin_host/filter_instance.h"
 #include "plugin_host/plugin_library.h"
@@ -15,32 +17,6 @@ class TonvistaPlugin : public ::testing::Test {
 protected:
     plugin_host::PluginLibrary library{PluginPath("Tonvista")};
 };
-
-TEST_F(TonvistaPlugin, RegistersOneVersion7Filter) {
-    EXPECT_EQ(library.version(), 7);
-    EXPECT_EQ(library.lowestVersion(), 4);
-    ASSERT_EQ(library.filters().size(), 1u);
-    EXPECT_EQ(library.filters()[0].descriptorSize, 72);
-    const plugin_api::FilterDescriptor& d = library.filter();
-    EXPECT_STREQ(d.name, "Tonvista");
-    EXPECT_STREQ(d.description, "Adjusts black-level white-level and colors");
-    EXPECT_EQ(d.instanceDataSize, static_cast<int>(sizeof(void*) + 8 * 4));
-    EXPECT_NE(d.init, nullptr);
-    EXPECT_NE(d.run, nullptr);
-    EXPECT_EQ(d.param, nullptr);
-    EXPECT_EQ(d.deinit, nullptr);
-    EXPECT_EQ(d.start, d.end);
-    EXPECT_STREQ(d.scriptObject->functions[0].name, "Config");
-    EXPECT_STREQ(d.scriptObject->functions[0].signature, "0iiiiiiii");
-    EXPECT_EQ(d.scriptObject->functions[1].handler, nullptr);
-}
-
-TEST(TonvistaModule, RefusedRegistrationReturnsOneAndReportsNoVersion) {
-    const auto refused = plugin_host::PluginLibrary::InitWithRefusingHost(PluginPath("Tonvista"));
-    EXPECT_EQ(refused.result, 1);
-    EXPECT_EQ(refused.version, -1);
-    EXPECT_EQ(refused.lowestVersion, -1);
-}
 
 TEST_F(TonvistaPlugin, DefaultsAndReplayedLines) {
     plugin_host::FilterInstance instance(library.filter(), 8, 8);
@@ -86,7 +62,7 @@ TEST_F(TonvistaPlugin, RunCorrectsTheFrameTheHostGives) {
     tonvista::CorrectLevels({reinterpret_cast<const uint8_t*>(source.bitmap().data), 37, 21, source.pitch()},
                             reinterpret_cast<uint8_t*>(expected.bitmap().data), expected.pitch(),
                             {10, 30, 70, 2, -3, 5, 0, -5}, &tonvista::LevelKernelsFor(platform::CpuLevel::kPlain));
-    EXPECT_EQ(destination.TopDown(), expected.TopDown());
+    EXPECT_TRUE(support::SamePixels(destination.bitmap(), expected.bitmap()));
     EXPECT_NE(destination.TopDown(), source.TopDown());
 }
 
