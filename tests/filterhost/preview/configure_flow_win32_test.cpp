@@ -74,13 +74,6 @@ Frame ClientPixels(HWND window) {
     return frame;
 }
 
-// Wine's desktop places each new top-level window further down and right than the last, so
-// late in a run a preview beside its dialog may lie partly off the screen the pictures are
-// read from: it is moved to the screen's top left corner and painted before it is read.
-void ShowAtScreenCorner(HWND window) {
-    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
-    UpdateWindow(window);
-}
 
 // How many pixels of `shown` (scaled by a whole `factor`, at the top left) differ from `expected` in RGB.
 int Differences(const Frame& shown, const Frame& expected, int factor = 1) {
@@ -89,6 +82,32 @@ int Differences(const Frame& shown, const Frame& expected, int factor = 1) {
     for (int y = 0; y < expected.height(); ++y)
         for (int x = 0; x < expected.width(); ++x)
             differences += (shown.At(x * factor, y * factor) & 0xFFFFFFu) != (expected.At(x, y) & 0xFFFFFFu);
+    return differences;
+}
+
+// Wine's desktop places each new top-level window further down and right than the last, so
+// late in a run a preview beside its dialog may lie partly off the screen the pictures are
+// read from: it is moved to the screen's top left corner and painted before it is read.
+void ShowAtScreenCorner(HWND window) {
+    SetWindowPos(window, HWND_TOP, 0, 0, 0, 0, SWP_NOSIZE | SWP_NOACTIVATE);
+    UpdateWindow(window);
+}
+
+// Differences of the window's picture on the screen from `expected`. Wine hands a painted
+// window to the X server a little later (on a loaded machine, some hundred milliseconds):
+// the screen is read again, with messages handled meanwhile, until it agrees or 2 s pass.
+int ShownDifferences(HWND window, const Frame& expected, int factor = 1) {
+    int differences = -1;
+    for (int attempt = 0; attempt < 40; ++attempt) {
+        MSG message;
+        while (PeekMessageA(&message, nullptr, 0, 0, PM_REMOVE)) {
+            TranslateMessage(&message);
+            DispatchMessageA(&message);
+        }
+        differences = Differences(ClientPixels(window), expected, factor);
+        if (differences == 0) break;
+        Sleep(50);
+    }
     return differences;
 }
 
@@ -146,10 +165,10 @@ TEST_F(ConfigureFlow, PreviewShowsTheChainUpToTheFilterWithTheNewSettings) {
             std::memcpy(expected.Row(y), before.Row(y), static_cast<size_t>(before.width()) * 4);
             std::memcpy(expected.Row(y) + before.width(), after.Row(y), static_cast<size_t>(after.width()) * 4);
         }
+        EXPECT_EQ(ShownDifferences(preview, expected), 0);
         const Frame shown = ClientPixels(preview);
         EXPECT_EQ(shown.width(), expected.width()) << "at the pictures' own size";
         EXPECT_EQ(shown.height(), expected.height());
-        EXPECT_EQ(Differences(shown, expected), 0);
         // Resized to twice the size, the picture is scaled to fit.
         RECT outer{}, client{};
         GetWindowRect(preview, &outer);
@@ -157,7 +176,7 @@ TEST_F(ConfigureFlow, PreviewShowsTheChainUpToTheFilterWithTheNewSettings) {
         SetWindowPos(preview, nullptr, 0, 0, outer.right - outer.left + expected.width(),
                      outer.bottom - outer.top + expected.height(), SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
         UpdateWindow(preview);
-        EXPECT_EQ(Differences(ClientPixels(preview), expected, 2), 0);
+        EXPECT_EQ(ShownDifferences(preview, expected, 2), 0);
         Click(dialog, 1);
     });
     EXPECT_EQ(result, 0);
@@ -233,7 +252,7 @@ TEST_F(ConfigureFlow, ChainOfDialogsInOrderOrOnlyTheKth) {
                     if (preview) {
                         ShowAtScreenCorner(preview);
                         const Frame before = HostOutput({{PluginPath("Calmora"), {"Config(3, 0, 0)"}}}, frame);
-                        EXPECT_EQ(Differences(ClientPixels(preview), before), 0);
+                        EXPECT_EQ(ShownDifferences(preview, before), 0);
                     }
                     Drag(second, 1006, 20);  // red
                     Click(second, 1);
