@@ -170,6 +170,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (a == "--encoder-args") {
             const std::vector<std::string> words = SplitAtBlanks(value());
             line.encoderArgs.insert(line.encoderArgs.end(), words.begin(), words.end());
+        } else if (a == "--no-audio" || a == "-an") {
+            line.noAudio = true;
+        } else if (a == "--no-subtitles" || a == "-sn") {
+            line.noSubtitles = true;
+        } else if (a == "--streams-from") {
+            line.streamsFrom = value();
+        } else if (a == "--streams-start") {
+            const std::string& text = value();
+            char* end = nullptr;
+            line.streamsStart = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(line.streamsStart >= 0))
+                throw UsageError("--streams-start: expected seconds such as 12.5, found '" + text + "'");
         } else if (a == "--print-config") {
             line.printConfig = true;
         } else if (a == "--configure") {
@@ -222,6 +234,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!compareOnly) line.output = positional[1];
     if (line.input == "-" && line.width == 0) throw UsageError("raw input (-) needs --size WxH");
     if (line.compareFrame >= 0 && line.compareFile.empty()) throw UsageError("--compare-frame needs --compare FILE.png");
+    if (line.streamsStart >= 0 && line.streamsFrom.empty()) throw UsageError("--streams-start goes with --streams-from FILE");
     // Two writers of one file: one would replace the other's work.
     if (!line.output.empty() && line.output != "-" && (line.compareFile == line.output || line.progressFile == line.output))
         throw UsageError(line.output + ": given as OUTPUT and as " +
