@@ -115,6 +115,16 @@ void AddOtherStreams(EncoderCommand& command, Container container, const SinkOpt
     }
 }
 
+// ffprobe names a few transfers otherwise than ffmpeg's -color_trc takes them.
+std::string TransferOptionName(const std::string& transfer) {
+    if (transfer == "bt470bg") return "gamma28";
+    if (transfer == "bt470m") return "gamma22";
+    if (transfer == "log100") return "log";
+    if (transfer == "log316") return "log_sqrt";
+    if (transfer == "bt1361e") return "bt1361";
+    return transfer;
+}
+
 }  // namespace
 
 std::vector<std::string> VideoCodecArguments(const std::string& extension, bool lossless) {
@@ -188,7 +198,7 @@ EncoderCommand BuildEncoderCommand(const std::string& path, const std::string& w
             filters += "scale=out_color_matrix=" + ScalerMatrixName(colour.matrix) + ":out_range=" + colour.range + ",";
             a.insert(a.end(), {"-colorspace", colour.matrix, "-color_range", colour.range});
         }
-        a.insert(a.end(), {"-color_primaries", colour.primaries, "-color_trc", colour.transfer});
+        a.insert(a.end(), {"-color_primaries", colour.primaries, "-color_trc", TransferOptionName(colour.transfer)});
     }
     if (!options.sampleAspect.empty()) {
         std::string sar = options.sampleAspect;

@@ -131,7 +131,9 @@ private:
         // filters see and place things as the viewer does.
         std::vector<std::string> arguments{"ffmpeg", "-v", "error", "-nostdin"};
         if (!seekSeconds.empty()) arguments.insert(arguments.end(), {"-ss", seekSeconds, "-seek_timestamp", "1"});
-        arguments.insert(arguments.end(), {"-i", FileUrl(path_), "-map", "0:v:0", "-fps_mode", "passthrough", "-vf",
+        arguments.insert(arguments.end(), {"-i", FileUrl(path_), "-map", "0:v:0", "-fps_mode", "passthrough",
+                                           // the file's own time base: frames of different rates never share a time
+                                           "-enc_time_base:v", "-1", "-vf",
                                            readColour_, "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
         decoder_ = StartTool(path_, arguments, ChildProcess::Pipe::kFromStdout);
     }
