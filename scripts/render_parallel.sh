@@ -95,7 +95,7 @@ remote=()
 [ -n "$sshlogin" ] && remote=(--sshlogin "$sshlogin")
 # -q quotes every argument (Config lines have blanks and parentheses), for ssh too.
 if ! parallel --halt now,fail=1 -j "$jobs" "${remote[@]}" --colsep ' ' -q \
-    "$filterhost" -q "${slice_args[@]}" "${numbering[@]}" --frames '{2}' --lossless "$input" "$work/slice-{1}.mkv" \
+    "$filterhost" -q "${slice_args[@]}" "${numbering[@]}" --frames '{2}' --lossless --no-audio --no-subtitles "$input" "$work/slice-{1}.mkv" \
     :::: "$work/plan"; then
   fail "a slice failed (its message above); nothing written to $output"
 fi

@@ -127,6 +127,8 @@ std::string TransferOptionName(const std::string& transfer) {
 
 }  // namespace
 
+bool KeepsFrameTimes(const std::string& path) { return LowerExtension(path) != "avi"; }
+
 std::vector<std::string> VideoCodecArguments(const std::string& extension, bool lossless) {
     const bool matroskaLike = extension == "mkv" || extension == "avi" || extension == "nut";
     const bool mp4Like = ContainerOf(extension) == Container::kMp4;
@@ -214,6 +216,8 @@ EncoderCommand BuildEncoderCommand(const std::string& path, const std::string& w
         AddOtherStreams(command, container, options);
         // Chapters and the file's own tags (title...); the video stream's tags stay the encoder's.
         a.insert(a.end(), {"-map_chapters", "1", "-map_metadata", "1"});
+        // Copied packets before the stretch's start (back to the seek point ffmpeg found) stay out.
+        if (streams.startSeconds >= 0) a.insert(a.end(), {"-copypriorss", "0"});
     }
     a.insert(a.end(), options.encoderArgs.begin(), options.encoderArgs.end());
     a.insert(a.end(), {"-y", writeUrl});

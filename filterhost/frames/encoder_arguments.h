@@ -22,6 +22,9 @@ struct EncoderCommand {
 EncoderCommand BuildEncoderCommand(const std::string& path, const std::string& writeUrl, int width, int height,
                                    const SinkOptions& options, const std::vector<std::string>& pipeInput);
 
+/// Whether the container of `path` keeps each frame's own time; AVI has one rate for all.
+bool KeepsFrameTimes(const std::string& path);
+
 /// The codec arguments for a file of this extension (throws UsageError for --lossless without one).
 std::vector<std::string> VideoCodecArguments(const std::string& extension, bool lossless);
 

@@ -237,6 +237,20 @@ private:
     bool stopped_ = false;
 };
 
+// The frames' time base: the input's own, or one frame at the rate ("25", "30000/1001", "29.97").
+void FrameTimeBase(const SinkOptions& options, long long& num, long long& den) {
+    num = options.timing.timeBaseNum;
+    den = options.timing.timeBaseDen;
+    if (options.timing.pts.empty()) {
+        if (std::sscanf(options.rate.c_str(), "%lld/%lld", &den, &num) < 2) num = 1;
+        if (options.rate.find('.') != std::string::npos) {
+            den = static_cast<long long>(std::atof(options.rate.c_str()) * 1000 + 0.5);
+            num = 1000;
+        }
+    }
+    if (num <= 0 || den <= 0) num = 1, den = 25;
+}
+
 class VideoSink final : public FrameSink {
 public:
     VideoSink(const std::string& path, int width, int height, const SinkOptions& options)
@@ -247,14 +261,8 @@ public:
         } else {
             throw FrameIoError(path + ": cannot create (" + std::strerror(errno) + ")");
         }
-        // The frames' times in the encoder's time base: the input's own, or one frame at the rate.
-        long long num = options.timing.timeBaseNum, den = options.timing.timeBaseDen;
-        if (options.timing.pts.empty() && std::sscanf(options.rate.c_str(), "%lld/%lld", &den, &num) < 2) num = 1;
-        if (options.timing.pts.empty() && options.rate.find('.') != std::string::npos) {
-            den = static_cast<long long>(std::atof(options.rate.c_str()) * 1000 + 0.5);  // "29.97"
-            num = 1000;
-        }
-        if (num <= 0 || den <= 0) num = 1, den = 25;
+        long long num = 0, den = 0;
+        FrameTimeBase(options, num, den);
         nanosecondsPerTick_ = 1e9L * num / den;
         std::vector<std::string> pipeInput{"-f", "matroska"};
         if (options.timing.startSeconds > 0) {
@@ -265,6 +273,7 @@ public:
         const std::string timeBase = std::to_string(num) + "/" + std::to_string(den);
         SinkOptions encoderOptions = options;
         encoderOptions.encoderArgs = {"-fps_mode", "passthrough", "-enc_time_base:v", timeBase};
+        if (!KeepsFrameTimes(path)) encoderOptions.encoderArgs = {"-r", options.rate};  // one rate: the input's
         encoderOptions.encoderArgs.insert(encoderOptions.encoderArgs.end(), options.encoderArgs.begin(), options.encoderArgs.end());
         const EncoderCommand command =
             BuildEncoderCommand(path, FileUrl(output_.temporaryPath()), width, height, encoderOptions, pipeInput);
