@@ -5,7 +5,8 @@
 // "FAKEVIDEO W H N RATE" followed by N raw bgra frames of W x H.
 //   ffprobe ... FILE          prints width, height, r_frame_rate, a time base of one frame
 //                             and a container that has a seek index (ffprobe's "compact"
-//                             lines with -of compact); with -count_packets, nb_read_packets;
+//                             lines with -of compact, and a sound stream of codec
+//                             FAKE_FFMPEG_AUDIO when set); with -count_packets, nb_read_packets;
 //                             with packet=... in its arguments, one "pts=I|dts=I|flags=K_"
 //                             line per frame I instead (a key frame every 4)
 //   ffmpeg ... -i FILE ... -  writes the frames to standard output; "-ss T" first skips
@@ -128,6 +129,8 @@ int Probe(const std::vector<std::string>& args) {
         std::printf("stream|codec_type=video|width=%d|height=%d|r_frame_rate=%s|time_base=%.0f/%.0f|pix_fmt=yuv420p\n"
                     "format|format_name=matroska,webm|start_time=0.000000\n",
                     h.width, h.height, h.rate, den, num);
+        // FAKE_FFMPEG_AUDIO=CODEC: the file has a sound stream of that codec too.
+        if (const char* audio = std::getenv("FAKE_FFMPEG_AUDIO")) std::printf("stream|codec_type=audio|codec_name=%s\n", audio);
         return 0;
     }
     std::printf("width=%d\nheight=%d\nr_frame_rate=%s\nnb_read_packets=%lld\ntime_base=%.0f/%.0f\nformat_name=matroska,webm\n",
