@@ -180,7 +180,7 @@ int Encode(const std::vector<std::string>& args) {
     const unsigned long long rate = in.durations.empty() ? 0 : (1000000000ULL + in.durations[0] / 2) / in.durations[0];
     std::fprintf(out, "FAKEVIDEO %d %d %zu %llu/1\n", in.width, in.height, in.times.size(), rate);
     if (const char* log = std::getenv("FAKE_FFMPEG_LOG")) {
-        if (std::FILE* file = std::fopen(log, "a")) {
+        if (std::FILE* file = std::fopen(log, "ab")) {
             std::fputs("times", file);
             for (size_t i = 0; i < in.times.size(); ++i) std::fprintf(file, "%s%llu", i ? "," : " ", in.times[i]);
             std::fputs("\n", file);
@@ -204,7 +204,7 @@ int main(int argc, char** argv) {
     if (args.empty()) return 1;
     const bool probe = self.find("ffprobe") != std::string::npos;
     if (const char* log = std::getenv("FAKE_FFMPEG_LOG")) {
-        if (std::FILE* file = std::fopen(log, "a")) {
+        if (std::FILE* file = std::fopen(log, "ab")) {
             std::fputs(probe ? "ffprobe" : "ffmpeg", file);
             for (const std::string& a : args) std::fprintf(file, " %s", a.c_str());
             std::fputs("\n", file);
