@@ -13,7 +13,7 @@
 #   FILTERHOST  environment: the filterhost program (default: filterhost on PATH).
 # Each slice is written losslessly (FFV1 in .mkv) beside OUTPUT; the slices are joined with
 # ffmpeg's concat demuxer and encoded once by filterhost, so OUTPUT gets filterhost's own
-# encoder. A failed slice fails the run with its message; OUTPUT appears only when complete.
+# encoder, with INPUT's sound, subtitles, chapters and metadata for the frames run. A failed slice fails the run with its message; OUTPUT appears only when complete.
 set -euo pipefail
 
 say() { echo "render_parallel: $*" >&2; }
@@ -95,7 +95,7 @@ remote=()
 [ -n "$sshlogin" ] && remote=(--sshlogin "$sshlogin")
 # -q quotes every argument (Config lines have blanks and parentheses), for ssh too.
 if ! parallel --halt now,fail=1 -j "$jobs" "${remote[@]}" --colsep ' ' -q \
-    "$filterhost" -q "${slice_args[@]}" "${numbering[@]}" --frames '{2}' --lossless "$input" "$work/slice-{1}.mkv" \
+    "$filterhost" -q "${slice_args[@]}" "${numbering[@]}" --frames '{2}' --lossless --no-audio --no-subtitles "$input" "$work/slice-{1}.mkv" \
     :::: "$work/plan"; then
   fail "a slice failed (its message above); nothing written to $output"
 fi
@@ -107,19 +107,21 @@ while read -r name _; do
   [ -s "$slice" ] || fail "slice $name is missing"
   printf "file '%s'\n" "${slice//\'/\'\\\'\'}"
 done < "$work/plan" > "$work/list"
-size=$(probe -show_entries stream=width,height -of csv=s=x:p=0 "$work/slice-00000.mkv")
-rate=
-for key in r_frame_rate avg_frame_rate; do
-  rate=$(probe -show_entries "stream=$key" -of csv=p=0 "file:$input" | head -1)
-  [[ $rate =~ ^[1-9][0-9]*(/[1-9][0-9]*)?$ ]] && break
-  rate=
-done
+# The sound, subtitles, chapters and metadata come from INPUT, for the stretch the frames
+# cover: from the time of frame FIRST (the FIRST-th presentation time, as filterhost counts).
+streams_start=()
+if ((first > 0)) || [ -n "$last" ]; then
+  start=$(probe -show_entries packet=pts_time,flags -of csv=p=0 "file:$input" | grep -v ',.*D' | cut -d, -f1 |
+          sort -g | sed -n "$((first + 1))p")
+  [ -n "$start" ] && streams_start=(--streams-start "$start")
+fi
 joined=$work/joined.${output##*.}
 [[ $(basename -- "$output") == *.* ]] || joined=$work/joined
-if ! ffmpeg -v error -nostdin -f concat -safe 0 -i "$work/list" -map 0:v:0 -fps_mode passthrough \
-       -f rawvideo -pix_fmt bgra - 2>"$work/join.err" |
-     "$filterhost" -q --size "$size" ${rate:+--rate "$rate"} "${final_args[@]}" - "$joined" ||
-   [ -s "$work/join.err" ]; then
+# Join: the concat demuxer reads the slices in order into one lossless file, frame times kept;
+# filterhost encodes it once, beside OUTPUT, renamed when complete.
+if ! ffmpeg -v error -nostdin -f concat -safe 0 -i "$work/list" -map 0:v:0 -c copy -y "$work/all.mkv" 2>"$work/join.err" ||
+   [ -s "$work/join.err" ] ||
+   ! "$filterhost" -q --streams-from "$input" "${streams_start[@]}" "${final_args[@]}" "$work/all.mkv" "$joined"; then
   cat "$work/join.err" >&2
   fail "joining the slices failed; nothing written to $output"
 fi

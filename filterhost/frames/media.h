@@ -3,9 +3,11 @@
 #pragma once
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
+#include "filterhost/frames/video_facts.h"
 #include "plugin_host/frame.h"
 
 namespace filterhost {
@@ -37,6 +39,10 @@ public:
     long long frameCount() const { return frameCount_; }
     /// Frames per second as ffmpeg writes it ("25/1").
     const std::string& rate() const { return rate_; }
+    /// What ffprobe says of a video input (null for raw and PNG input).
+    const VideoFacts* videoFacts() const { return facts_.get(); }
+    /// Every frame's presentation time (a video's; empty when they follow the rate).
+    virtual FrameTimes Times() { return {}; }
 
     /// Reads the next frame (of the source's size). Returns false at the end; throws
     /// FrameIoError on an incomplete frame, a read error or a failing decoder.
@@ -56,6 +62,26 @@ protected:
     int width_ = 0, height_ = 0;
     long long frameCount_ = -1;
     std::string rate_ = "25/1";
+    std::shared_ptr<const VideoFacts> facts_;
+};
+
+/// Where a video output's sound, subtitles, chapters and metadata come from: a stretch of a file.
+struct StreamsSource {
+    std::string path;
+    std::shared_ptr<const VideoFacts> facts;  ///< null: none (raw or PNG input)
+    double startSeconds = -1;                 ///< the stretch's start in the file's own time; < 0: its start
+    double durationSeconds = -1;              ///< < 0: to its end
+    bool audio = true, subtitles = true;      ///< false: left out on purpose (--no-audio, --no-subtitles)
+};
+
+/// When each frame is shown: frame i at pts[i] (in timeBaseNum/timeBaseDen seconds, counted
+/// from the first frame, which is shown `startSeconds` after the output's start), the last
+/// one for lastDuration. Empty pts: at the constant rate.
+struct FrameTiming {
+    long long timeBaseNum = 0, timeBaseDen = 0;
+    std::vector<long long> pts;
+    long long lastDuration = 0;
+    double startSeconds = 0;
 };
 
 struct SinkOptions {
@@ -63,6 +89,11 @@ struct SinkOptions {
     bool lossless = false;
     bool alpha = false;  ///< PNG: keep the top byte as alpha
     std::vector<std::string> encoderArgs;
+    // Video outputs only:
+    std::optional<VideoColour> colour;  ///< the matrix and range to convert to YUV with, and the tags; none: ffmpeg's defaults
+    std::string sampleAspect;           ///< "64:45"; "" square pixels
+    FrameTiming timing;
+    StreamsSource streams;
 };
 
 class FrameSink {

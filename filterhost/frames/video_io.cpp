@@ -1,5 +1,7 @@
-// Video files through the ffmpeg and ffprobe programs: ffprobe for size, rate and
-// frame count, ffmpeg decoding to and encoding from raw bgra frames over pipes.
+// Video files through the ffmpeg and ffprobe programs: ffprobe for the facts a run keeps
+// (video_facts.h), ffmpeg decoding to raw bgra frames, turned upright and read with the
+// input's colour matrix, and encoding them with their times (timed_frames.h) beside the
+// input's other streams (encoder_arguments.h).
 // Frames from the middle of a video start at a seek point where that is exact
 // (seek_plan.h), else decoding runs from the start.
 #include <cctype>
@@ -10,10 +12,13 @@
 #include <memory>
 #include <sstream>
 
+#include "filterhost/frames/encoder_arguments.h"
 #include "filterhost/frames/frame_io.h"
 #include "filterhost/frames/media.h"
 #include "filterhost/frames/output_file.h"
 #include "filterhost/frames/seek_plan.h"
+#include "filterhost/frames/timed_frames.h"
+#include "filterhost/frames/video_facts.h"
 #include "filterhost/system/child_process.h"
 #include "filterhost/system/errors.h"
 #include "filterhost/system/platform_text.h"
@@ -35,15 +40,6 @@ std::unique_ptr<ChildProcess> StartTool(const std::string& path, const std::vect
 // ("take 12:30.mp4") is not read as a protocol.
 std::string FileUrl(const std::string& path) { return "file:" + path; }
 
-std::string LowerExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 std::map<std::string, std::string> ParseKeyValues(const std::string& text) {
     std::map<std::string, std::string> values;
     std::istringstream lines(text);
@@ -56,8 +52,6 @@ std::map<std::string, std::string> ParseKeyValues(const std::string& text) {
     }
     return values;
 }
-
-bool UsableRate(const std::string& rate) { return !rate.empty() && rate != "0/0" && rate.find("N/A") == std::string::npos; }
 
 bool IsCount(const std::string& text) { return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])); }
 
@@ -77,6 +71,9 @@ public:
         }
         Probe();
         if (frameCount_ < 0 && options.needFrameCount) CountPackets();
+        const VideoColour colour = EffectiveColour(*facts_);
+        // Read with the matrix and range the file has (or players assume), written back with the same.
+        readColour_ = "scale=in_color_matrix=" + ScalerMatrixName(colour.matrix) + ":in_range=" + colour.range;
         if (options.firstFrame == 0) StartDecoder("");
     }
 
@@ -118,6 +115,8 @@ public:
         FrameSource::Skip(count);
     }
 
+    FrameTimes Times() override { return ProbeFrameTimes(path_); }
+
     void StopEarly() override {
         stopped_ = true;
         if (decoder_) decoder_->Terminate();
@@ -128,10 +127,14 @@ private:
     // (absolute, not counted from the file's start time): the first frame out is the first
     // frame shown at or after it.
     void StartDecoder(const std::string& seekSeconds) {
-        std::vector<std::string> arguments{"ffmpeg", "-v", "error", "-nostdin", "-noautorotate"};
+        // Frames come turned as the file says they are shown (ffmpeg's autorotation), so the
+        // filters see and place things as the viewer does.
+        std::vector<std::string> arguments{"ffmpeg", "-v", "error", "-nostdin"};
         if (!seekSeconds.empty()) arguments.insert(arguments.end(), {"-ss", seekSeconds, "-seek_timestamp", "1"});
-        arguments.insert(arguments.end(), {"-i", FileUrl(path_), "-map", "0:v:0", "-fps_mode", "passthrough", "-f",
-                                           "rawvideo", "-pix_fmt", "bgra", "-"});
+        arguments.insert(arguments.end(), {"-i", FileUrl(path_), "-map", "0:v:0", "-fps_mode", "passthrough",
+                                           // the file's own time base: frames of different rates never share a time
+                                           "-enc_time_base:v", "-1", "-vf",
+                                           readColour_, "-f", "rawvideo", "-pix_fmt", "bgra", "-"});
         decoder_ = StartTool(path_, arguments, ChildProcess::Pipe::kFromStdout);
     }
 
@@ -195,39 +198,15 @@ private:
     }
 
     void Probe() {
-        const auto probe = StartTool(path_, {"ffprobe", "-v", "error", "-select_streams", "v:0", "-show_entries",
-                            "stream=width,height,r_frame_rate,avg_frame_rate,nb_frames,time_base:format=format_name", "-of",
-                            "default=noprint_wrappers=1", FileUrl(path_)},
-                                     ChildProcess::Pipe::kFromStdout);
-        const std::string text = probe->ReadAll();
-        const int status = probe->Wait();
-        if (status != 0) {
-            const std::string tail = probe->ErrorTail();
-            throw FrameIoError(path_ + ": not a readable video" + (tail.empty() ? "" : " (ffprobe: " + tail + ")"));
-        }
-        const auto values = ParseKeyValues(text);
-        const auto width = values.find("width"), height = values.find("height");
-        if (width == values.end() || height == values.end())
-            throw FrameIoError(path_ + ": no video stream in this file");
-        width_ = std::atoi(width->second.c_str());
-        height_ = std::atoi(height->second.c_str());
-        if (width_ <= 0 || height_ <= 0) throw FrameIoError(path_ + ": the video stream has no usable size");
-        // The count the container records; 0 means unknown in some of them.
-        const auto frames = values.find("nb_frames");
-        if (frames != values.end() && IsCount(frames->second) && std::atoll(frames->second.c_str()) > 0)
-            frameCount_ = std::atoll(frames->second.c_str());
-        const auto timeBase = values.find("time_base");
-        if (timeBase != values.end())
-            std::sscanf(timeBase->second.c_str(), "%lld/%lld", &timeBaseNum_, &timeBaseDen_);
-        const auto format = values.find("format_name");
-        if (format != values.end()) formatName_ = format->second;
-        for (const char* key : {"r_frame_rate", "avg_frame_rate"}) {
-            const auto rate = values.find(key);
-            if (rate != values.end() && UsableRate(rate->second)) {
-                rate_ = rate->second;
-                break;
-            }
-        }
+        auto facts = std::make_shared<VideoFacts>(ProbeVideoFacts(path_));
+        width_ = facts->width;
+        height_ = facts->height;
+        frameCount_ = facts->frameCount;
+        timeBaseNum_ = facts->timeBaseNum;
+        timeBaseDen_ = facts->timeBaseDen;
+        formatName_ = facts->formatName;
+        if (!facts->rate.empty()) rate_ = facts->rate;
+        facts_ = std::move(facts);
     }
 
     // Where the container records no count: every packet read (the whole file, not decoded).
@@ -251,28 +230,25 @@ private:
 
     std::string path_;
     std::string formatName_;
+    std::string readColour_;  // the decoder's conversion to bgra
     long long timeBaseNum_ = 0, timeBaseDen_ = 0;
     std::unique_ptr<ChildProcess> decoder_;  // from the start at once, else by Skip (or Read)
     std::unique_ptr<plugin_host::Frame> pending_;          // the first frame after a seek, read to check it
     bool stopped_ = false;
 };
 
-/// The codec arguments for a file of this extension.
-std::vector<std::string> CodecArguments(const std::string& path, int width, int height, bool lossless) {
-    const std::string extension = LowerExtension(path);
-    const bool matroskaLike = extension == "mkv" || extension == "avi" || extension == "nut";
-    const bool mp4Like = extension == "mp4" || extension == "mov" || extension == "m4v";
-    if (lossless) {
-        if (matroskaLike) return {"-c:v", "ffv1", "-level", "3", "-pix_fmt", "bgra"};
-        if (mp4Like) return {"-c:v", "libx264rgb", "-qp", "0", "-pix_fmt", "bgr0"};
-        throw UsageError("--lossless: no lossless codec chosen for ." + extension +
-                         " files; use .mkv (FFV1) or .mp4 (H.264 RGB), or --encoder-args");
+// The frames' time base: the input's own, or one frame at the rate ("25", "30000/1001", "29.97").
+void FrameTimeBase(const SinkOptions& options, long long& num, long long& den) {
+    num = options.timing.timeBaseNum;
+    den = options.timing.timeBaseDen;
+    if (options.timing.pts.empty()) {
+        if (std::sscanf(options.rate.c_str(), "%lld/%lld", &den, &num) < 2) num = 1;
+        if (options.rate.find('.') != std::string::npos) {
+            den = static_cast<long long>(std::atof(options.rate.c_str()) * 1000 + 0.5);
+            num = 1000;
+        }
     }
-    // 4:2:0 needs even sizes; other sizes keep full colour resolution.
-    const char* format = width % 2 == 0 && height % 2 == 0 ? "yuv420p" : "yuv444p";
-    if (mp4Like || extension == "mkv") return {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", format};
-    if (extension == "webm") return {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-row-mt", "1", "-pix_fmt", format};
-    return {};  // ffmpeg's default for the container
+    if (num <= 0 || den <= 0) num = 1, den = 25;
 }
 
 class VideoSink final : public FrameSink {
@@ -285,24 +261,56 @@ public:
         } else {
             throw FrameIoError(path + ": cannot create (" + std::strerror(errno) + ")");
         }
-        std::vector<std::string> arguments{"ffmpeg", "-v", "error", "-f", "rawvideo", "-pix_fmt", "bgra",
-                                           "-s", std::to_string(width) + "x" + std::to_string(height), "-nostdin",
-                                           "-framerate", options.rate, "-i", "-"};
-        for (const std::string& a : CodecArguments(path, width, height, options.lossless)) arguments.push_back(a);
-        for (const std::string& a : options.encoderArgs) arguments.push_back(a);
-        arguments.insert(arguments.end(), {"-y", FileUrl(output_.temporaryPath())});
+        long long num = 0, den = 0;
+        FrameTimeBase(options, num, den);
+        nanosecondsPerTick_ = 1e9L * num / den;
+        std::vector<std::string> pipeInput{"-f", "matroska"};
+        if (options.timing.startSeconds > 0) {
+            char offset[32];
+            std::snprintf(offset, sizeof offset, "%.6f", options.timing.startSeconds);
+            pipeInput.insert(pipeInput.end(), {"-itsoffset", offset});
+        }
+        const std::string timeBase = std::to_string(num) + "/" + std::to_string(den);
+        SinkOptions encoderOptions = options;
+        encoderOptions.encoderArgs = {"-fps_mode", "passthrough", "-enc_time_base:v", timeBase};
+        if (!KeepsFrameTimes(path)) encoderOptions.encoderArgs = {"-r", options.rate};  // one rate: the input's
+        encoderOptions.encoderArgs.insert(encoderOptions.encoderArgs.end(), options.encoderArgs.begin(), options.encoderArgs.end());
+        const EncoderCommand command =
+            BuildEncoderCommand(path, FileUrl(output_.temporaryPath()), width, height, encoderOptions, pipeInput);
+        for (const std::string& note : command.notes) std::fprintf(stderr, "filterhost: %s: %s\n", path.c_str(), note.c_str());
+        const std::vector<std::string>& arguments = command.arguments;
+        timing_ = options.timing;
         encoder_ = StartTool(path, arguments, ChildProcess::Pipe::kToStdin);
+        header_ = TimedFramesHeader(width, height);
     }
 
     void Write(const plugin_host::Frame& frame) override {
         try {
-            WriteRawFrame(encoder_->fd(), frame);
+            if (!header_.empty()) WriteBytes(encoder_->fd(), header_);
+            header_.clear();
+            // Frame i at its own time (constant rate: tick i), shown until the next one.
+            const std::vector<long long>& pts = timing_.pts;
+            const size_t i = static_cast<size_t>(written_++);
+            long long at = static_cast<long long>(i), duration = 1;
+            if (!pts.empty()) {
+                const long long lastGap = pts.size() > 1 ? pts.back() - pts[pts.size() - 2] : timing_.lastDuration;
+                at = i < pts.size() ? pts[i] : pts.back() + static_cast<long long>(i + 1 - pts.size()) * lastGap;
+                duration = i + 1 < pts.size() ? pts[i + 1] - pts[i] : timing_.lastDuration > 0 ? timing_.lastDuration : lastGap;
+            }
+            WriteTimedFrame(encoder_->fd(), frame, Nanoseconds(at), Nanoseconds(duration));
         } catch (const FrameIoError&) {
             Failed();  // a closed pipe: the encoder stopped, and says why
         }
     }
 
     void Finish() override {
+        if (!header_.empty()) {
+            try {
+                WriteBytes(encoder_->fd(), header_);
+            } catch (const FrameIoError&) {
+                Failed();
+            }
+        }
         // ffmpeg ends with 0 also when it could not finish the file (a full disk: "Error writing
         // trailer"); at -v error any message of it means the file may be damaged.
         if (encoder_->Wait() != 0 || !encoder_->ErrorTail().empty()) Failed();
@@ -310,6 +318,10 @@ public:
     }
 
 private:
+    uint64_t Nanoseconds(long long ticks) const {
+        return ticks <= 0 ? 0 : static_cast<uint64_t>(static_cast<long double>(ticks) * nanosecondsPerTick_ + 0.5L);
+    }
+
     [[noreturn]] void Failed() {
         const int status = encoder_->Wait();
         const std::string tail = encoder_->ErrorTail();
@@ -318,6 +330,10 @@ private:
     }
 
     std::string path_;
+    FrameTiming timing_;
+    long double nanosecondsPerTick_ = 0;
+    std::string header_;  // written before the first frame
+    long long written_ = 0;
     OutputFile output_;                      // removed after the encoder has ended (members end in reverse order)
     std::unique_ptr<ChildProcess> encoder_;
 };

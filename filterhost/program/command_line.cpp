@@ -33,7 +33,13 @@ const char* const kHelpText =
     "  --lossless        lossless video output: FFV1 in .mkv/.avi/.nut (all four bytes kept),\n"
     "                    H.264 RGB at quantiser 0 in .mp4/.mov (B, G, R kept).\n"
     "  --encoder-args S  extra ffmpeg output arguments, split at blanks, after the defaults\n"
-    "                    (e.g. \"-c:v libx265 -crf 22\").\n"
+    "                    (e.g. \"-c:v libx265 -crf 22\" or \"-c:a libmp3lame\"; a -vf replaces filterhost's\n"
+    "                    own conversion to YUV).\n"
+    "  --no-audio, -an   leave the input's sound out of a video output.\n"
+    "  --no-subtitles, -sn  leave the input's subtitles out of a video output.\n"
+    "  --streams-from F  take sound, subtitles, chapters, metadata and colour description from video\n"
+    "                    file F instead of INPUT; --streams-start T: F's stretch from T seconds (its\n"
+    "                    own time), as long as the frames (scripts/render_parallel.sh joins this way).\n"
     "  --compare FILE    write one frame's input and output side by side to FILE (a PNG); with no\n"
     "                    OUTPUT only that frame is run.\n"
     "  --compare-frame N the input frame --compare shows (default: the first frame run).\n"
@@ -56,7 +62,17 @@ const char* const kHelpText =
     "INPUT and OUTPUT may be:\n"
     "  a video file      any container and codec ffmpeg reads; written by ffmpeg with the codec its\n"
     "                    extension suggests: H.264 in .mp4/.mov/.mkv, VP9 in .webm, ffmpeg's choice\n"
-    "                    otherwise. The output has the input's frame rate.\n"
+    "                    otherwise, 4:2:0 (odd sizes get the last row or column repeated, with a note).\n"
+    "                    A video output keeps what no filter touches: every frame's time (variable\n"
+    "                    rate stays variable), the colour matrix, range, primaries and transfer (read\n"
+    "                    and written with the same; untagged input as players take it: BT.709 above\n"
+    "                    1024x576, else BT.601, limited range), the pixel shape, and the sound,\n"
+    "                    subtitles, chapters and title: copied where the container takes the codec,\n"
+    "                    else converted (AAC and mov_text in .mp4, Opus and WebVTT in .webm, SubRip in\n"
+    "                    .mkv) or left out, with a note. --frames A-B gets the sound of those frames.\n"
+    "                    A clip shown turned (phones) is turned upright before the filters, so their\n"
+    "                    positions are as shown, and written upright. Filters work on 8-bit RGB: 10-bit\n"
+    "                    and HDR input comes out 8-bit (a note says so), HDR coding and tags kept.\n"
     "  NAME.png          one picture (8- or 16-bit gray, RGB or RGBA in, 16 bits rounded to 8; the\n"
     "                    top byte of each pixel comes from alpha, else 0).\n"
     "  NAME%04d.png      a PNG sequence (printf-style number; read from the first of 0 to 4 that\n"
@@ -170,6 +186,18 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (a == "--encoder-args") {
             const std::vector<std::string> words = SplitAtBlanks(value());
             line.encoderArgs.insert(line.encoderArgs.end(), words.begin(), words.end());
+        } else if (a == "--no-audio" || a == "-an") {
+            line.noAudio = true;
+        } else if (a == "--no-subtitles" || a == "-sn") {
+            line.noSubtitles = true;
+        } else if (a == "--streams-from") {
+            line.streamsFrom = value();
+        } else if (a == "--streams-start") {
+            const std::string& text = value();
+            char* end = nullptr;
+            line.streamsStart = std::strtod(text.c_str(), &end);
+            if (text.empty() || *end != '\0' || !(line.streamsStart >= 0))
+                throw UsageError("--streams-start: expected seconds such as 12.5, found '" + text + "'");
         } else if (a == "--print-config") {
             line.printConfig = true;
         } else if (a == "--configure") {
@@ -222,6 +250,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     if (!compareOnly) line.output = positional[1];
     if (line.input == "-" && line.width == 0) throw UsageError("raw input (-) needs --size WxH");
     if (line.compareFrame >= 0 && line.compareFile.empty()) throw UsageError("--compare-frame needs --compare FILE.png");
+    if (line.streamsStart >= 0 && line.streamsFrom.empty()) throw UsageError("--streams-start goes with --streams-from FILE");
     // Two writers of one file: one would replace the other's work.
     if (!line.output.empty() && line.output != "-" && (line.compareFile == line.output || line.progressFile == line.output))
         throw UsageError(line.output + ": given as OUTPUT and as " +

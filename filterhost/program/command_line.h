@@ -30,6 +30,9 @@ struct CommandLine {
     int compareFrame = -1;               ///< --compare-frame, input numbering; -1: the first frame run
     bool lossless = false;
     std::vector<std::string> encoderArgs;  ///< --encoder-args, split at blanks
+    bool noAudio = false, noSubtitles = false;  ///< --no-audio, --no-subtitles
+    std::string streamsFrom;                    ///< --streams-from: sound etc. from this file, not INPUT
+    double streamsStart = -1;                   ///< --streams-start seconds; -1: not given
     bool printConfig = false;
     int configure = -1;           ///< --configure: 0 every filter's dialog, K the K-th only; -1 not given
     int previewFrame = 0;         ///< --preview-frame, input numbering

@@ -20,6 +20,7 @@
 #include "filterhost/program/configure_command.h"
 #include "filterhost/program/frame_pipeline.h"
 #include "filterhost/program/progress.h"
+#include "filterhost/program/video_output.h"
 #include "plugin_host/system/dynamic_library.h"
 #include "filterhost/system/platform_text.h"
 #include "filterhost/system/plugin_text.h"
@@ -266,6 +267,7 @@ int RenderFrames(const CommandLine& line, const std::vector<plugin_host::FilterR
         options.lossless = line.lossless;
         options.alpha = line.alpha;
         options.encoderArgs = line.encoderArgs;
+        if (KindOf(line.output) == MediaKind::kVideo) KeepWhatFiltersDoNotTouch(line, *source, plan.last, options);
         outputs.sink = CreateSink(line.output, chain.outputWidth(), chain.outputHeight(), options);
     }
     if (!line.compareFile.empty()) outputs.comparison = std::make_unique<OutputFile>(line.compareFile);

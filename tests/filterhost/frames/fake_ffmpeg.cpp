@@ -3,14 +3,18 @@
 // at hand: the Windows build under wine. Each call appends its arguments to the file
 // named by FAKE_FFMPEG_LOG, when set. Its "video" files are one text line
 // "FAKEVIDEO W H N RATE" followed by N raw bgra frames of W x H.
-//   ffprobe ... FILE          prints width, height, r_frame_rate, nb_read_packets, a time
-//                             base of one frame and a container that has a seek index;
+//   ffprobe ... FILE          prints width, height, r_frame_rate, a time base of one frame
+//                             and a container that has a seek index (ffprobe's "compact"
+//                             lines with -of compact, and a sound stream of codec
+//                             FAKE_FFMPEG_AUDIO when set); with -count_packets, nb_read_packets;
 //                             with packet=... in its arguments, one "pts=I|dts=I|flags=K_"
 //                             line per frame I instead (a key frame every 4)
 //   ffmpeg ... -i FILE ... -  writes the frames to standard output; "-ss T" first skips
 //                             those shown before T seconds
-//   ffmpeg ... -i - ... FILE  reads raw frames (size from -s, rate from -framerate) from
-//                             standard input and writes them to FILE; "-c:v fail" makes
+//   ffmpeg ... -i - ... FILE  reads frames with their times (filterhost's Matroska stream,
+//                             timed_frames.h) from standard input and writes them to FILE,
+//                             at the rate of the first frame's duration, logging every
+//                             frame's time in nanoseconds ("times T0,T1,..."); "-c:v fail" makes
 //                             it fail as an unknown encoder does, "-c:v stubborn" ignore
 //                             SIGTERM and never end
 #include <chrono>
@@ -64,6 +68,50 @@ void Rate(const Header& h, double& num, double& den) {
     std::sscanf(h.rate, "%lf/%lf", &num, &den);
 }
 
+// filterhost's timed frames: EBML elements, read into the ones that hold the others.
+struct TimedFrames {
+    int width = 0, height = 0;
+    std::vector<unsigned long long> times, durations;
+    std::string data;
+};
+
+bool ReadNumber(std::FILE* file, unsigned long long& value, bool keepMarker) {
+    const int first = std::fgetc(file);
+    if (first == EOF || first == 0) return false;
+    int length = 1;
+    while (!(first & (0x80 >> (length - 1)))) ++length;
+    value = keepMarker ? static_cast<unsigned>(first) : static_cast<unsigned>(first & (0xFF >> length));
+    for (int i = 1; i < length; ++i) {
+        const int c = std::fgetc(file);
+        if (c == EOF) return false;
+        value = value << 8 | static_cast<unsigned>(c);
+    }
+    if (!keepMarker && value == (1ULL << (7 * length)) - 1) value = ~0ULL;  // unknown size
+    return true;
+}
+
+bool ReadTimedFrames(std::FILE* file, TimedFrames& in) {
+    unsigned long long clusterTime = 0;
+    for (unsigned long long id, size; ReadNumber(file, id, true);) {
+        if (!ReadNumber(file, size, false)) return false;
+        if (id == 0x18538067 || id == 0x1654AE6B || id == 0xAE || id == 0xE0 || id == 0x1F43B675 || id == 0xA0)
+            continue;  // holds other elements: go in
+        std::string bytes(size, '\0');
+        if (size > 0 && std::fread(&bytes[0], 1, size, file) != size) return false;
+        unsigned long long number = 0;
+        for (const char c : bytes) number = number << 8 | static_cast<unsigned char>(c);
+        if (id == 0xB0) in.width = static_cast<int>(number);
+        if (id == 0xBA) in.height = static_cast<int>(number);
+        if (id == 0xE7) clusterTime = number;
+        if (id == 0x9B) in.durations.push_back(number);
+        if (id == 0xA1) {
+            in.times.push_back(clusterTime);
+            in.data.append(bytes, 4, std::string::npos);
+        }
+    }
+    return in.width > 0 && in.height > 0;
+}
+
 int Probe(const std::vector<std::string>& args) {
     Header h;
     if (OpenVideo(FilePath(args.back()), h) == nullptr) return 1;
@@ -75,6 +123,16 @@ int Probe(const std::vector<std::string>& args) {
     }
     double num, den;
     Rate(h, num, den);
+    bool compact = false;
+    for (const std::string& a : args) compact = compact || a == "compact";
+    if (compact) {
+        std::printf("stream|codec_type=video|width=%d|height=%d|r_frame_rate=%s|time_base=%.0f/%.0f|pix_fmt=yuv420p\n"
+                    "format|format_name=matroska,webm|start_time=0.000000\n",
+                    h.width, h.height, h.rate, den, num);
+        // FAKE_FFMPEG_AUDIO=CODEC: the file has a sound stream of that codec too.
+        if (const char* audio = std::getenv("FAKE_FFMPEG_AUDIO")) std::printf("stream|codec_type=audio|codec_name=%s\n", audio);
+        return 0;
+    }
     std::printf("width=%d\nheight=%d\nr_frame_rate=%s\nnb_read_packets=%lld\ntime_base=%.0f/%.0f\nformat_name=matroska,webm\n",
                 h.width, h.height, h.rate, h.frames, den, num);
     return 0;
@@ -109,17 +167,9 @@ int Encode(const std::vector<std::string>& args) {
         }
         for (;;) std::this_thread::sleep_for(std::chrono::seconds(1));
     }
-    int width = 0, height = 0;
-    if (std::sscanf(Option(args, "-s").c_str(), "%dx%d", &width, &height) != 2 || width <= 0 || height <= 0) {
-        std::fprintf(stderr, "no frame size given\n");
-        return 1;
-    }
-    std::string data;
-    char buffer[1 << 16];
-    for (size_t n; (n = std::fread(buffer, 1, sizeof buffer, stdin)) > 0;) data.append(buffer, n);
-    const size_t frameBytes = static_cast<size_t>(width) * height * 4;
-    if (data.size() % frameBytes != 0) {
-        std::fprintf(stderr, "incomplete last frame\n");
+    TimedFrames in;
+    if (!ReadTimedFrames(stdin, in)) {
+        std::fprintf(stderr, "pipe:: Invalid data found when processing input\n");
         return 1;
     }
     std::FILE* out = std::fopen(FilePath(args.back()).c_str(), "wb");
@@ -127,8 +177,17 @@ int Encode(const std::vector<std::string>& args) {
         std::fprintf(stderr, "%s: cannot open\n", args.back().c_str());
         return 1;
     }
-    std::fprintf(out, "FAKEVIDEO %d %d %zu %s\n", width, height, data.size() / frameBytes,
-                 Option(args, "-framerate").c_str());
+    const unsigned long long rate = in.durations.empty() ? 0 : (1000000000ULL + in.durations[0] / 2) / in.durations[0];
+    std::fprintf(out, "FAKEVIDEO %d %d %zu %llu/1\n", in.width, in.height, in.times.size(), rate);
+    if (const char* log = std::getenv("FAKE_FFMPEG_LOG")) {
+        if (std::FILE* file = std::fopen(log, "ab")) {
+            std::fputs("times", file);
+            for (size_t i = 0; i < in.times.size(); ++i) std::fprintf(file, "%s%llu", i ? "," : " ", in.times[i]);
+            std::fputs("\n", file);
+            std::fclose(file);
+        }
+    }
+    const std::string& data = in.data;
     const bool written = std::fwrite(data.data(), 1, data.size(), out) == data.size();
     return std::fclose(out) == 0 && written ? 0 : 1;
 }
@@ -145,7 +204,7 @@ int main(int argc, char** argv) {
     if (args.empty()) return 1;
     const bool probe = self.find("ffprobe") != std::string::npos;
     if (const char* log = std::getenv("FAKE_FFMPEG_LOG")) {
-        if (std::FILE* file = std::fopen(log, "a")) {
+        if (std::FILE* file = std::fopen(log, "ab")) {
             std::fputs(probe ? "ffprobe" : "ffmpeg", file);
             for (const std::string& a : args) std::fprintf(file, " %s", a.c_str());
             std::fputs("\n", file);

@@ -27,6 +27,18 @@ check "video out: the raw run's bytes" cmp -s <(tail -n +2 out.fake) expected.bg
 check "no temporary file left" test "$(ls)" = "$(printf '%s\n' err.txt expected.bgra in.bgra in.fake out.fake tools)"
 
 check "whole run: packets counted where the header has no count" grep -q -- '-count_packets' tools/calls.log
+check "frames with their times" grep -qx 'times 0,83333333,166666667,250000000,333333333,416666667' tools/calls.log
+# Colour: untagged 40x30 is read and written as BT.601, limited range, and tagged so.
+check "colour: read with the matrix" grep -q -- '^ffmpeg .* -vf scale=in_color_matrix=smpte170m:in_range=tv -f rawvideo -pix_fmt bgra -$' tools/calls.log
+check "colour: written with the matrix" grep -q -- '^ffmpeg .* -colorspace smpte170m -color_range tv -color_primaries smpte170m -color_trc smpte170m -vf scale=out_color_matrix=smpte170m:out_range=tv ' tools/calls.log
+# Sound: the input's, copied into a container that takes it, converted into one that does not.
+: > tools/calls.log
+check "sound" test "$(FAKE_FFMPEG_AUDIO=aac status in.fake out-sound.mkv)" -eq 0
+check "sound: copied" grep -q -- "^ffmpeg .* -i - -i file:in.fake -map 0:v:0 .* -map 1:a:0 -c:a:0 copy -map_chapters 1 -map_metadata 1" tools/calls.log
+check "sound: the frames" cmp -s <(tail -n +2 out-sound.mkv) in.bgra
+check "sound into .webm" test "$(FAKE_FFMPEG_AUDIO=aac status in.fake out-sound.webm)" -eq 0
+check "sound into .webm: Opus" grep -q -- "-map 1:a:0 -c:a:0 libopus" tools/calls.log
+check "sound into .webm: note" grep -q "^filterhost: out-sound.webm: .*converting sound 1 (aac) as Opus" err.txt
 
 # --frames from the middle: ffmpeg starts midway between frames 1 and 2 (at 12 fps), and a
 # run with an end needs no count.

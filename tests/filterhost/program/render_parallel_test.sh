@@ -77,6 +77,21 @@ check "range in 3 slices" render in.mkv out.mp4 -j 3 -- "${chain[@]}" --frames 4
 check "range: the single run's frames" cmp -s <(decode out.mp4) <(decode single.mp4)
 check "no slices left" test -z "$(compgen -G '.render_parallel.*')"
 
+# Sound: the joined output has the sound of a single run, whole and for a range (the same
+# packets: both cut the input's sound at the first frame's time, for as long as the frames).
+ffmpeg -v error -f lavfi -i "testsrc2=size=64x48:rate=10" -f lavfi -i sine=f=440 -t 2.3 -c:v libx264 -bf 2 -g 9 \
+  -pix_fmt yuv420p -c:a aac -metadata title=Sound -y av.mp4
+sound() { ffmpeg -v error -i "$1" -map 0:a -c copy -f framemd5 - | grep -v '^#'; }
+for frames in "" "--frames 4-17"; do
+  # shellcheck disable=SC2086
+  run -q "${chain[@]}" $frames av.mp4 single-av.mp4
+  # shellcheck disable=SC2086
+  check "sound ${frames:-whole}" render av.mp4 out-av.mp4 -j 3 -- "${chain[@]}" $frames
+  check "sound ${frames:-whole}: the single run's frames" cmp -s <(decode out-av.mp4) <(decode single-av.mp4)
+  check "sound ${frames:-whole}: the single run's sound" cmp -s <(sound out-av.mp4) <(sound single-av.mp4)
+  check "sound ${frames:-whole}: title" test "$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 out-av.mp4)" = Sound
+done
+
 # The last slice meets a damaged end: the run fails with that slice's message, nothing left.
 head -c $(($(stat -c %s in.mkv) * 9 / 10)) in.mkv > cut.mkv
 render cut.mkv broken.mkv -j 3 -- "${chain[@]}" 2>err.txt
