@@ -6,6 +6,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -297,6 +298,7 @@ public:
     void Write(const plugin_host::Frame& frame) override {
         try {
             WriteRawFrame(encoder_->fd(), frame);
+            ++frames_;
         } catch (const FrameIoError&) {
             Failed();  // a closed pipe: the encoder stopped, and says why
         }
@@ -306,6 +308,12 @@ public:
         // ffmpeg ends with 0 also when it could not finish the file (a full disk: "Error writing
         // trailer"); at -v error any message of it means the file may be damaged.
         if (encoder_->Wait() != 0 || !encoder_->ErrorTail().empty()) Failed();
+        // Without frames ffmpeg still writes a container with no stream; --encoder-args can send
+        // the frames elsewhere (-f null) and leave the file empty. Neither is a video.
+        if (frames_ == 0) throw FrameIoError(path_ + ": no frame to write (the input had none)");
+        std::error_code error;
+        if (!IsDevice(path_) && std::filesystem::file_size(output_.temporaryPath(), error) == 0 && !error)
+            throw FrameIoError(path_ + ": ffmpeg wrote nothing to the file (see --encoder-args)");
         output_.Commit();
     }
 
@@ -320,6 +328,7 @@ private:
     std::string path_;
     OutputFile output_;                      // removed after the encoder has ended (members end in reverse order)
     std::unique_ptr<ChildProcess> encoder_;
+    long long frames_ = 0;  // handed to the encoder
 };
 
 }  // namespace
