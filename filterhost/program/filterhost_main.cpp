@@ -19,6 +19,7 @@
 #include "plugin_host/script_call.h"
 #include "filterhost/program/chain_file.h"
 #include "filterhost/program/command_line.h"
+#include "filterhost/program/config_text_notes.h"
 #include "filterhost/program/configure_command.h"
 #include "filterhost/program/frame_pipeline.h"
 #include "filterhost/program/progress.h"
@@ -103,6 +104,13 @@ void PrintConfig(plugin_host::FilterChain& chain) {
         std::printf("%s\t%s\n", PluginTextToUtf8(std::string(instance.descriptor().name) + instance.Describe()).c_str(),
                     instance.SaveScript().c_str());
     }
+}
+
+// One note on stderr for each Config line whose text a filter does not read as written.
+void NoteUnreadConfigText(plugin_host::FilterChain& chain, const std::vector<plugin_host::FilterRequest>& requests) {
+    for (size_t i = 0; i < chain.size() && i < requests.size(); ++i)
+        for (const std::string& note : UnreadConfigText(chain.instance(i).descriptor(), requests[i].configLines))
+            std::fprintf(stderr, "filterhost: note: %s\n", note.c_str());
 }
 
 // "0iis" -> "(int, int, string)".
@@ -299,6 +307,7 @@ int RenderFrames(const CommandLine& line, const std::vector<plugin_host::FilterR
     CountFrames(line, *source, plan);
     std::unique_ptr<Workers> workers = MakeWorkers(line, requests, plan, source->width(), source->height());
     const plugin_host::FilterChain& chain = *workers->chains.front();
+    NoteUnreadConfigText(*workers->chains.front(), requests);
 
     RunOutputs outputs;
     if (!line.output.empty()) {
@@ -355,6 +364,7 @@ int Run(const CommandLine& given) {
         // The chain as its filters save it (the lines checked, in the form they print).
         const FrameSize size = ChainFrameSize(line);
         plugin_host::FilterChain chain(requests, size.width, size.height);
+        NoteUnreadConfigText(chain, requests);
         ReportChain(line, CurrentSettings(chain, line.filters), false);
         if (line.input.empty()) return 0;
     }
@@ -362,6 +372,7 @@ int Run(const CommandLine& given) {
     if (line.printConfig) {
         const FrameSize size = ChainFrameSize(line);
         plugin_host::FilterChain chain(requests, size.width, size.height);
+        if (line.saveChainFile.empty()) NoteUnreadConfigText(chain, requests);  // else said above
         PrintConfig(chain);
         FlushStdout();
         return 0;

@@ -49,6 +49,15 @@ check "chain that is a folder: nothing left" nothing_left
 check "chain too large: status" test "$(status --chain huge.chain in.png out.png)" -eq 2
 check "chain too large: message" grep -q "^filterhost: huge.chain: not a chain file (larger than 1048576 bytes)" err.txt
 
+# Tetrafold's corner text read otherwise than written: one note, and the line still runs as before
+# (saved lines load the same); text read as written gives none.
+line=$(run -p Zudevararirer -c 'Config(1, 1, 1, 0, "1e3")' --size 40x25 --print-config 2>err.txt | tr -d '\r')
+check "corner text note" grep -q "^filterhost: note: Tetrafold: the corner text \"1e3\" is not read as written: reading stops at 'e3'" err.txt
+check "corner text note: one line" test "$(wc -l < err.txt)" -eq 1
+check "corner text read as before" test "${line#*Config(}" = '1,1,1,0x000000,"1 39 0 39 24 24 0 0 0 39 0 39 24 24 0 0")'
+run -p Zudevararirer -c "Config(${line#*Config(}" --size 40x25 --print-config > /dev/null 2>err.txt
+check "saved corner text: no note" test ! -s err.txt
+
 # A PNG sequence whose third name is taken by a folder: no frame appears, none is lost.
 frames 5 40 25 > five.bgra
 mkdir out0002.png
