@@ -374,7 +374,6 @@ int Run(const CommandLine& given) {
         plugin_host::FilterChain chain(requests, size.width, size.height);
         if (line.saveChainFile.empty()) NoteUnreadConfigText(chain, requests);  // else said above
         PrintConfig(chain);
-        FlushStdout();
         return 0;
     }
     return RenderFrames(line, requests);
@@ -387,7 +386,9 @@ int main(int argc, char** argv) {
     using namespace filterhost;
     ShowUtf8OnConsole();
     try {
-        return Run(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+        const int status = Run(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+        FlushStdout();  // --help, --list, --print-config: what they print must have arrived
+        return status;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "filterhost: %s\n", e.what());
         return 2;

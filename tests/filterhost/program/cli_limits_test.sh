@@ -77,6 +77,7 @@ fi
 if ! ((emulated)); then
   check "print-config onto a full disk" test "$(run -p tonvista --print-config 2>err.txt >/dev/full; echo $?)" -eq 1
   check "print-config onto a full disk: message" grep -q "^filterhost: stdout: write error" err.txt
+  check "help onto a full disk" test "$(run --help 2>/dev/null >/dev/full; echo $?)" -eq 1
   check "progress onto a full disk" test "$(status -p tonvista --progress /dev/full in.png out.png)" -eq 1
   check "progress onto a full disk: message" grep -q "^filterhost: /dev/full: cannot write the progress file (No space left.*; the outputs are complete" err.txt
   rm -f out.png
