@@ -44,6 +44,14 @@ std::string PluginFolder() {
     return ProgramFolder() + "/plugins";
 }
 
+// An input's frames are made before any filter says what it thinks of their size.
+void CheckFrameSize(const std::string& input, int width, int height) {
+    if (width > plugin_host::kMaxFrameSide || height > plugin_host::kMaxFrameSide)
+        throw FrameIoError(input + ": the frames are " + std::to_string(width) + "x" + std::to_string(height) +
+                           ", larger than filterhost handles (at most " + std::to_string(plugin_host::kMaxFrameSide) +
+                           " pixels a side)");
+}
+
 // The frame size a chain is set up for without running it: --size, else the input's, else a default.
 struct FrameSize {
     int width, height;
@@ -56,6 +64,7 @@ FrameSize ChainFrameSize(const CommandLine& line) {
         const auto source = OpenSource(line.input, options);
         width = source->width();
         height = source->height();
+        CheckFrameSize(line.input, width, height);
     }
     return {width ? width : kDefaultWidth, height ? height : kDefaultHeight};
 }
@@ -106,8 +115,12 @@ void PrintConfig(plugin_host::FilterChain& chain) {
     }
 }
 
-// One note on stderr for each Config line whose text a filter does not read as written.
+// One note on stderr for each Config line whose text a filter does not read as written; once a
+// run (--save-chain and the render both set a chain up).
 void NoteUnreadConfigText(plugin_host::FilterChain& chain, const std::vector<plugin_host::FilterRequest>& requests) {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
     for (size_t i = 0; i < chain.size() && i < requests.size(); ++i)
         for (const std::string& note : UnreadConfigText(chain.instance(i).descriptor(), requests[i].configLines))
             std::fprintf(stderr, "filterhost: note: %s\n", note.c_str());
@@ -263,14 +276,6 @@ long long RunFrames(const CommandLine& line, const FramePlan& plan, FrameSource&
     return readAt ? count : read;
 }
 
-// An input's frames are made before any filter says what it thinks of their size.
-void CheckFrameSize(const std::string& input, int width, int height) {
-    if (width > plugin_host::kMaxFrameSide || height > plugin_host::kMaxFrameSide)
-        throw FrameIoError(input + ": the frames are " + std::to_string(width) + "x" + std::to_string(height) +
-                           ", larger than filterhost handles (at most " + std::to_string(plugin_host::kMaxFrameSide) +
-                           " pixels a side)");
-}
-
 // A raw file shorter than one frame is said so before any frame is made: a frame of --size
 // can be a thousand times larger than the file.
 void CheckRawLength(const std::string& input, const FrameSource& source) {
@@ -372,7 +377,7 @@ int Run(const CommandLine& given) {
     if (line.printConfig) {
         const FrameSize size = ChainFrameSize(line);
         plugin_host::FilterChain chain(requests, size.width, size.height);
-        if (line.saveChainFile.empty()) NoteUnreadConfigText(chain, requests);  // else said above
+        NoteUnreadConfigText(chain, requests);
         PrintConfig(chain);
         return 0;
     }

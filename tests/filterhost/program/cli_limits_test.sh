@@ -73,6 +73,9 @@ if [ -n "${FAKE_FFMPEG:-}" ] && ! ((emulated)); then
   check "no frame into a video: status" test "$(PATH="$PWD/tools:$PATH" status --size 40x25 empty.bgra out.fake)" -eq 1
   check "no frame into a video: message" grep -q "^filterhost: out.fake: no frame to write" err.txt
   check "no frame into a video: nothing left" nothing_left
+  printf 'FAKEVIDEO 20000 2 1 25/1\n' > wide.fake
+  check "video wider than the limit: status" test "$(PATH="$PWD/tools:$PATH" status wide.fake out.bgra)" -eq 1
+  check "video wider than the limit: message" grep -q "^filterhost: wide.fake: the frames are 20000x2, larger than filterhost handles" err.txt
 fi
 if ! ((emulated)); then
   check "print-config onto a full disk" test "$(run -p tonvista --print-config 2>err.txt >/dev/full; echo $?)" -eq 1
