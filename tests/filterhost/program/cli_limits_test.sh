@@ -31,7 +31,6 @@ for case in "${cases[@]}"; do
 done
 
 # Chain files: a bare plug-in name only, unless --chain-plugin-paths is given on the command line.
-stamp=${STAMP_PLUGIN#Z:}
 printf -- '-p "%s" -c "Config(0)"\n' "$STAMP_PLUGIN" > paths.chain
 check "chain naming a path: status" test "$(status --chain paths.chain in.png out.png)" -eq 2
 check "chain naming a path: message" grep -q "^filterhost: paths.chain: '.*' is not a plug-in name.*--chain-plugin-paths" err.txt
