@@ -37,9 +37,9 @@ check "chain naming a path: message" grep -q "^filterhost: paths.chain: '.*' is 
 check "chain naming a path: nothing left" nothing_left
 check "chain naming a path, allowed" test "$(status --chain paths.chain --chain-plugin-paths in.png out.png)" -eq 0
 rm -f out.png
-printf -- '-p tonvista -c "Config(1, 2,\0 3)"\n' > nul.chain
-check "chain with a NUL: status" test "$(status --chain nul.chain in.png out.png)" -eq 2
-check "chain with a NUL: message" grep -q "^filterhost: nul.chain:1: a NUL byte" err.txt
+printf -- '-p tonvista -c "Config(1, 2,\0 3)"\n' > with-nul.chain
+check "chain with a NUL: status" test "$(status --chain with-nul.chain in.png out.png)" -eq 2
+check "chain with a NUL: message" grep -q "^filterhost: with-nul.chain:1: a NUL byte" err.txt
 mkdir folder.chain
 check "chain that is a folder: status" test "$(status --chain folder.chain in.png out.png)" -eq 1
 check "chain that is a folder: message" grep -q "^filterhost: folder.chain: cannot read the chain file" err.txt
