@@ -1,5 +1,6 @@
 #include "plugin_host/filter_chain.h"
 
+#include <cstdint>
 #include <stdexcept>
 
 #include "plugin_host/script_call.h"
@@ -25,10 +26,16 @@ FilterChain::FilterChain(const std::vector<FilterRequest>& requests, int sourceW
             }
         }
         const FilterInstance::Size out = instance->Prepare(width, height);
-        if (out.width < 0 || out.height < 0 || out.pitch < 4 * out.width)
+        // In 64 bits: a plug-in may answer any int, and 4 x width can pass what an int holds.
+        if (out.width < 0 || out.height < 0 || out.pitch < int64_t{4} * out.width)
             throw std::runtime_error(std::string(library->filter().name) + ": output size " +
                                      std::to_string(out.width) + "x" + std::to_string(out.height) + " (pitch " +
                                      std::to_string(out.pitch) + ") is not usable");
+        if (out.width > kMaxFrameSide || out.height > kMaxFrameSide || out.pitch > int64_t{8} * kMaxFrameSide)
+            throw std::runtime_error(std::string(library->filter().name) + ": output size " +
+                                     std::to_string(out.width) + "x" + std::to_string(out.height) +
+                                     " is larger than filterhost handles (at most " + std::to_string(kMaxFrameSide) +
+                                     " pixels a side)");
         outputSizes_.push_back(out);
         outputs_.emplace_back();
         instances_.push_back(std::move(instance));

@@ -12,6 +12,11 @@
 
 namespace plugin_host {
 
+/// The largest frame side filterhost and its chains take (as the frei0r modules do): a frame
+/// of at most 16384 x 16384 pixels, 1 GiB, so that no input, option or Config line can ask
+/// for more memory than a machine has before a frame is made.
+constexpr int kMaxFrameSide = 16384;
+
 /// A frame too large to allocate, or to address at all on this build.
 class FrameTooLarge : public std::runtime_error {
 public:

@@ -168,9 +168,19 @@ void WritePngBytes(void* context, void* data, int size) {
 
 }  // namespace
 
+void CheckPngWritable(const std::string& path, int width, int height, bool withAlpha) {
+    if (width <= 0 || height <= 0) throw FrameIoError(path + ": cannot write an empty picture as PNG");
+    const uint64_t channels = withAlpha ? 4 : 3;
+    if ((uint64_t(width) * channels + 1) * uint64_t(height) > kMaxPngWriteBytes)
+        throw FrameIoError(path + ": the picture is " + std::to_string(width) + " x " + std::to_string(height) +
+                           " pixels, too large to write as PNG (at most " +
+                           std::to_string(kMaxPngWriteBytes / channels / 1000000) + " million " +
+                           (withAlpha ? "RGBA" : "RGB") + " pixels); write raw frames or a video instead");
+}
+
 void WritePng(const std::string& path, const plugin_host::Frame& frame, bool withAlpha) {
     const int channels = withAlpha ? 4 : 3;
-    if (frame.width() == 0 || frame.height() == 0) throw FrameIoError(path + ": cannot write an empty picture as PNG");
+    CheckPngWritable(path, frame.width(), frame.height(), withAlpha);
     std::vector<unsigned char> bytes(static_cast<size_t>(frame.width()) * frame.height() * channels);
     unsigned char* p = bytes.data();
     for (int y = 0; y < frame.height(); ++y) {

@@ -23,7 +23,14 @@ constexpr uint64_t kMaxPngPixels = (uint64_t{1} << 30) / 4;
 /// ReadPng's decoding of a file's bytes; `name` starts the messages. A picture whose header
 /// declares more than `maxPixels` pixels is refused with its size before it is decoded.
 plugin_host::Frame DecodePng(const std::vector<unsigned char>& bytes, const std::string& name, uint64_t maxPixels = kMaxPngPixels);
-/// Writes RGB, or RGBA with the top byte as alpha when `withAlpha`.
+/// The most bytes of filtered rows ((width x channels + 1) x height) a PNG may be written from.
+/// The encoder holds the picture and its compressed form in memory and sizes them in `int`:
+/// this keeps every size it works out (growth of its output buffer included) well within that.
+constexpr uint64_t kMaxPngWriteBytes = uint64_t{1} << 29;
+/// Throws FrameIoError naming `path` and the size when a picture of this size cannot be
+/// written as PNG, before anything is written.
+void CheckPngWritable(const std::string& path, int width, int height, bool withAlpha);
+/// Writes RGB, or RGBA with the top byte as alpha when `withAlpha`; CheckPngWritable comes first.
 void WritePng(const std::string& path, const plugin_host::Frame& frame, bool withAlpha);
 
 /// Reads the next raw frame (top row first) from a file descriptor straight into the

@@ -5,6 +5,7 @@
 
 #include "filterhost/frames/output_file.h"
 #include "filterhost/system/errors.h"
+#include "filterhost/system/signals.h"
 
 namespace filterhost {
 namespace {
@@ -73,8 +74,7 @@ bool FrameSource::ReadAt(long long, plugin_host::Frame&) { throw std::logic_erro
 
 void FrameSource::Skip(long long count) {
     plugin_host::Frame scratch(width_, height_);
-    for (long long i = 0; i < count && Read(scratch); ++i) {
-    }
+    for (long long i = 0; i < count && Read(scratch); ++i) ThrowIfStopped();  // a long skip still hears a stop
 }
 
 std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOptions& options) {

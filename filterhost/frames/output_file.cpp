@@ -43,6 +43,12 @@ std::string OutputFile::ShownName(const std::string& message) const {
     return message.rfind(temporary_, 0) == 0 ? path_ + message.substr(temporary_.size()) : message;
 }
 
+void OutputFile::CheckTarget() const {
+    std::error_code error;
+    if (temporary_ != path_ && std::filesystem::is_directory(path_, error))
+        throw FrameIoError(path_ + ": cannot write the output there (a folder has that name)");
+}
+
 void OutputFile::Commit() {
     if (temporary_ == path_) return;  // a device: written in place
     std::error_code error;

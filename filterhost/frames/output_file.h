@@ -23,6 +23,9 @@ public:
     const std::string& temporaryPath() const { return temporary_; }
     /// `message` with the temporary name at its start given as the final one: what the user asked for.
     std::string ShownName(const std::string& message) const;
+    /// Throws FrameIoError when Commit could not put the file in place: its name is taken by
+    /// a folder. Lets several files that belong together be checked before the first moves.
+    void CheckTarget() const;
     /// Renames the temporary file to the final name. Throws FrameIoError, keeping the finished
     /// file under its temporary name (named in the message) when the rename fails.
     void Commit();

@@ -98,6 +98,8 @@ public:
 
     void Finish() override {
         if (files_.empty()) throw FrameIoError(pattern_ + ": no frame to write (the input had none)");
+        // Every name is checked before the first file moves: a sequence appears whole or not at all.
+        for (auto& file : files_) file->CheckTarget();
         for (auto& file : files_) file->Commit();
     }
 

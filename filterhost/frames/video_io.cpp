@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <sstream>
@@ -314,6 +315,12 @@ public:
         // ffmpeg ends with 0 also when it could not finish the file (a full disk: "Error writing
         // trailer"); at -v error any message of it means the file may be damaged.
         if (encoder_->Wait() != 0 || !encoder_->ErrorTail().empty()) Failed();
+        // Without frames ffmpeg still writes a container with no stream; --encoder-args can send
+        // the frames elsewhere (-f null) and leave the file empty. Neither is a video.
+        if (written_ == 0) throw FrameIoError(path_ + ": no frame to write (the input had none)");
+        std::error_code error;
+        if (!IsDevice(path_) && std::filesystem::file_size(output_.temporaryPath(), error) == 0 && !error)
+            throw FrameIoError(path_ + ": ffmpeg wrote nothing to the file (see --encoder-args)");
         output_.Commit();
     }
 
@@ -333,7 +340,7 @@ private:
     FrameTiming timing_;
     long double nanosecondsPerTick_ = 0;
     std::string header_;  // written before the first frame
-    long long written_ = 0;
+    long long written_ = 0;  // frames handed to the encoder
     OutputFile output_;                      // removed after the encoder has ended (members end in reverse order)
     std::unique_ptr<ChildProcess> encoder_;
 };

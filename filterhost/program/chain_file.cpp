@@ -1,11 +1,12 @@
 #include "filterhost/program/chain_file.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <sstream>
 
+#include "filterhost/frames/output_file.h"
 #include "filterhost/system/errors.h"
 
 namespace filterhost {
@@ -110,22 +111,58 @@ std::vector<FilterArgument> ParseChain(const std::string& text, const std::strin
     return filters;
 }
 
-std::vector<FilterArgument> ReadChainFile(const std::string& path) {
-    std::ifstream file(path, std::ios::binary);
-    if (!file) throw FrameIoError(path + ": cannot read the chain file (" + std::strerror(errno) + ")");
-    std::ostringstream text;
-    text << file.rdbuf();
-    if (file.bad()) throw FrameIoError(path + ": read error");
-    return ParseChain(text.str(), path);
+namespace {
+
+// What a chain file may give as a plug-in without --chain-plugin-paths: a bare name that
+// FindPlugin looks up in the plugins folder only.
+bool IsPluginName(const std::string& plugin) {
+    if (plugin.empty()) return false;
+    for (const char c : plugin)
+        if (!((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'))
+            return false;
+    return true;
+}
+
+}  // namespace
+
+std::vector<FilterArgument> ReadChainFile(const std::string& path, bool pluginPathsAllowed) {
+    std::FILE* file = std::fopen(path.c_str(), "rb");
+    if (file == nullptr) throw FrameIoError(path + ": cannot read the chain file (" + std::strerror(errno) + ")");
+    std::string text;
+    char buffer[65536];
+    size_t got;
+    // One byte past the limit tells a file that is too large, without reading all of it.
+    while (text.size() <= kMaxChainFileBytes && (got = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+        text.append(buffer, got);
+    const bool failed = std::ferror(file) != 0;
+    const int error = errno;
+    std::fclose(file);
+    if (failed) throw FrameIoError(path + ": cannot read the chain file (" + std::strerror(error) + ")");
+    if (text.size() > kMaxChainFileBytes)
+        throw UsageError(path + ": not a chain file (larger than " + std::to_string(kMaxChainFileBytes) + " bytes)");
+    const size_t nul = text.find('\0');
+    if (nul != std::string::npos)
+        throw UsageError(path + ":" + std::to_string(1 + std::count(text.begin(), text.begin() + static_cast<std::ptrdiff_t>(nul), '\n')) +
+                         ": a NUL byte; not a chain file");
+    std::vector<FilterArgument> filters = ParseChain(text, path);
+    if (!pluginPathsAllowed)
+        for (const FilterArgument& filter : filters)
+            if (!IsPluginName(filter.plugin))
+                throw UsageError(path + ": '" + filter.plugin +
+                                 "' is not a plug-in name; a chain file names plug-ins of the plugins folder only "
+                                 "(--chain-plugin-paths allows paths to plug-in files)");
+    return filters;
 }
 
 void WriteChainFile(const std::string& path, const std::vector<FilterArgument>& filters) {
-    std::FILE* file = std::fopen(path.c_str(), "wb");
+    OutputFile output(path);
+    std::FILE* file = std::fopen(output.temporaryPath().c_str(), "wb");
     if (file == nullptr) throw FrameIoError(path + ": cannot write the chain file (" + std::strerror(errno) + ")");
     bool good = true;
     for (const FilterArgument& filter : filters) good = std::fprintf(file, "%s\n", ChainLine(filter).c_str()) >= 0 && good;
     good = std::fclose(file) == 0 && good;
     if (!good) throw FrameIoError(path + ": cannot write the chain file");
+    output.Commit();
 }
 
 }  // namespace filterhost

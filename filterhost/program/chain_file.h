@@ -25,9 +25,15 @@ std::vector<FilterArgument> CurrentSettings(plugin_host::FilterChain& chain, con
 /// -c LINE words, split and unquoted as QuoteWord writes them (single quotes too). Throws
 /// UsageError naming `source` and the line for anything else.
 std::vector<FilterArgument> ParseChain(const std::string& text, const std::string& source);
-/// Reads and parses a chain file. Throws FrameIoError when it cannot be read.
-std::vector<FilterArgument> ReadChainFile(const std::string& path);
-/// Writes the lines (LF ends in both builds). Throws FrameIoError on any write failure.
+/// The most a chain file may hold: far more than any chain, far less than a stray device or big file.
+constexpr size_t kMaxChainFileBytes = 1 << 20;
+/// Reads and parses a chain file of at most kMaxChainFileBytes without NUL bytes. Chain files
+/// are passed around, so the plug-ins they name must be names from the plugins folder (letters,
+/// digits, _ and -) unless `pluginPathsAllowed` (--chain-plugin-paths): a path would load and
+/// run any library. Throws FrameIoError when it cannot be read, UsageError for its content.
+std::vector<FilterArgument> ReadChainFile(const std::string& path, bool pluginPathsAllowed);
+/// Writes the lines (LF ends in both builds) under a temporary name, then renames it into
+/// place: a failed write leaves any earlier file whole. Throws FrameIoError on any failure.
 void WriteChainFile(const std::string& path, const std::vector<FilterArgument>& filters);
 
 }  // namespace filterhost

@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <sstream>
 
+#include "plugin_host/frame.h"  // kMaxFrameSide
+
 namespace filterhost {
 
 
@@ -22,6 +24,7 @@ const char* const kHelpText =
     "                    preceding plug-in, replayed after its defaults are set. Integers may be\n"
     "                    decimal, negative or 0x hexadecimal; strings are double-quoted, with \\\" and \\\\.\n"
     "  --size WxH        the size of raw input frames (and the size --print-config assumes).\n"
+    "                    Frames, given or made by a filter, are at most 16384 pixels a side.\n"
     "  --frames A-B      run input frames A to B only (inclusive, counted from 0); A- runs to the end.\n"
     "                    A video starts at a seek point where that gives exactly frame A (else it is\n"
     "                    decoded from the start, with a note saying why).\n"
@@ -54,7 +57,10 @@ const char* const kHelpText =
     "                    dialog leaves its filter as it was.\n"
     "  --preview-frame N the input frame the dialogs preview (default 0, the first).\n"
     "  --save-chain FILE write the chain with its settings to FILE, one -p NAME -c LINE line a filter.\n"
-    "  --chain FILE      read filters from such a file; they come before any -p given.\n"
+    "  --chain FILE      read filters from such a file; they come before any -p given. A chain file\n"
+    "                    names plug-ins of the plugins folder only (at most 1 MiB of text).\n"
+    "  --chain-plugin-paths  let the --chain file name plug-in files by path as well (loading one\n"
+    "                    runs its code: give this only for a chain file you trust).\n"
     "  --list            list the plug-ins of the plugins folder: filter, description, script functions.\n"
     "  --version         print filterhost's version and exit.\n"
     "  -h, --help        show this text.\n"
@@ -162,8 +168,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             const std::string& text = value();
             const size_t x = text.find_first_of("xX");
             if (x == std::string::npos) throw UsageError("--size: expected WxH, found '" + text + "'");
-            line.width = ParseNumber("--size", text.substr(0, x), 1, 1 << 16);
-            line.height = ParseNumber("--size", text.substr(x + 1), 1, 1 << 16);
+            line.width = ParseNumber("--size", text.substr(0, x), 1, plugin_host::kMaxFrameSide);
+            line.height = ParseNumber("--size", text.substr(x + 1), 1, plugin_host::kMaxFrameSide);
         } else if (a == "--first-frame") {
             line.firstFrame = ParseNumber("--first-frame", value(), -2147483647L, 2147483647L);
             line.firstFrameGiven = true;
@@ -212,6 +218,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.saveChainFile = value();
         } else if (a == "--chain") {
             line.chainFile = value();
+        } else if (a == "--chain-plugin-paths") {
+            line.chainPluginPaths = true;
         } else if (a == "--list") {
             line.list = true;
         } else if (a == "--alpha") {

@@ -38,6 +38,7 @@ struct CommandLine {
     int previewFrame = 0;         ///< --preview-frame, input numbering
     std::string saveChainFile;    ///< --save-chain
     std::string chainFile;        ///< --chain
+    bool chainPluginPaths = false;  ///< --chain-plugin-paths: the chain file may name plug-in files by path
     bool list = false;
     bool alpha = false;
     bool help = false;

@@ -1,10 +1,12 @@
 // filterhost: runs the filter plug-ins over videos, PNG pictures and sequences, or raw BGRA frames.
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <exception>
 #include <filesystem>
 #include <memory>
+#include <new>
 #include <string>
 #include <thread>
 #include <vector>
@@ -17,6 +19,7 @@
 #include "plugin_host/script_call.h"
 #include "filterhost/program/chain_file.h"
 #include "filterhost/program/command_line.h"
+#include "filterhost/program/config_text_notes.h"
 #include "filterhost/program/configure_command.h"
 #include "filterhost/program/frame_pipeline.h"
 #include "filterhost/program/progress.h"
@@ -42,6 +45,14 @@ std::string PluginFolder() {
     return ProgramFolder() + "/plugins";
 }
 
+// An input's frames are made before any filter says what it thinks of their size.
+void CheckFrameSize(const std::string& input, int width, int height) {
+    if (width > plugin_host::kMaxFrameSide || height > plugin_host::kMaxFrameSide)
+        throw FrameIoError(input + ": the frames are " + std::to_string(width) + "x" + std::to_string(height) +
+                           ", larger than filterhost handles (at most " + std::to_string(plugin_host::kMaxFrameSide) +
+                           " pixels a side)");
+}
+
 // The frame size a chain is set up for without running it: --size, else the input's, else a default.
 struct FrameSize {
     int width, height;
@@ -54,6 +65,7 @@ FrameSize ChainFrameSize(const CommandLine& line) {
         const auto source = OpenSource(line.input, options);
         width = source->width();
         height = source->height();
+        CheckFrameSize(line.input, width, height);
     }
     return {width ? width : kDefaultWidth, height ? height : kDefaultHeight};
 }
@@ -61,17 +73,24 @@ FrameSize ChainFrameSize(const CommandLine& line) {
 // --chain FILE's filters first, then those of -p.
 CommandLine WithChainFile(CommandLine line) {
     if (line.chainFile.empty()) return line;
-    std::vector<FilterArgument> filters = ReadChainFile(line.chainFile);
+    std::vector<FilterArgument> filters = ReadChainFile(line.chainFile, line.chainPluginPaths);
     filters.insert(filters.end(), line.filters.begin(), line.filters.end());
     line.filters = filters;
     return line;
+}
+
+// What went to stdout must have arrived (a full disk, a closed pipe): a report cut short is a failure.
+void FlushStdout() {
+    errno = 0;
+    if (std::fflush(stdout) != 0 || std::ferror(stdout))
+        throw FrameIoError(std::string("stdout: write error (") + std::strerror(errno ? errno : EIO) + ")");
 }
 
 // The chain as arguments on stdout (after --configure) and in --save-chain's file.
 void ReportChain(const CommandLine& line, const std::vector<FilterArgument>& filters, bool print) {
     if (print)
         for (const FilterArgument& filter : filters) std::printf("%s\n", ChainLine(filter).c_str());
-    std::fflush(stdout);
+    FlushStdout();
     if (!line.saveChainFile.empty()) WriteChainFile(line.saveChainFile, filters);
 }
 
@@ -95,6 +114,17 @@ void PrintConfig(plugin_host::FilterChain& chain) {
         std::printf("%s\t%s\n", PluginTextToUtf8(std::string(instance.descriptor().name) + instance.Describe()).c_str(),
                     instance.SaveScript().c_str());
     }
+}
+
+// One note on stderr for each Config line whose text a filter does not read as written; once a
+// run (--save-chain and the render both set a chain up).
+void NoteUnreadConfigText(plugin_host::FilterChain& chain, const std::vector<plugin_host::FilterRequest>& requests) {
+    static bool noted = false;
+    if (noted) return;
+    noted = true;
+    for (size_t i = 0; i < chain.size() && i < requests.size(); ++i)
+        for (const std::string& note : UnreadConfigText(chain.instance(i).descriptor(), requests[i].configLines))
+            std::fprintf(stderr, "filterhost: note: %s\n", note.c_str());
 }
 
 // "0iis" -> "(int, int, string)".
@@ -247,6 +277,28 @@ long long RunFrames(const CommandLine& line, const FramePlan& plan, FrameSource&
     return readAt ? count : read;
 }
 
+// A raw file shorter than one frame is said so before any frame is made: a frame of --size
+// can be a thousand times larger than the file.
+void CheckRawLength(const std::string& input, const FrameSource& source) {
+    const MediaKind kind = KindOf(input);
+    if (source.frameCount() != 0 || (kind != MediaKind::kRaw && kind != MediaKind::kStream)) return;
+    std::error_code error;
+    const uintmax_t bytes = std::filesystem::is_regular_file(input, error) ? std::filesystem::file_size(input, error) : 0;
+    if (error || bytes == 0) return;
+    throw FrameIoError(input + ": incomplete frame (the input holds " + std::to_string(bytes) + " bytes, a frame of " +
+                       std::to_string(source.width()) + "x" + std::to_string(source.height()) + " is " +
+                       std::to_string(4ULL * static_cast<unsigned>(source.width()) * static_cast<unsigned>(source.height())) + ")");
+}
+
+// A picture too large for PNG is refused before any frame runs, not after the work.
+void CheckPngOutputs(const CommandLine& line, int width, int height, const plugin_host::FilterChain& chain) {
+    const MediaKind kind = KindOf(line.output);
+    if (!line.output.empty() && (kind == MediaKind::kPng || kind == MediaKind::kPngSequence))
+        CheckPngWritable(line.output, chain.outputWidth(), chain.outputHeight(), line.alpha);
+    if (!line.compareFile.empty())
+        CheckPngWritable(line.compareFile, width + chain.outputWidth(), std::max(height, chain.outputHeight()), false);
+}
+
 // A run over frames: plan, open, set the workers up, run the frames, commit the outputs.
 int RenderFrames(const CommandLine& line, const std::vector<plugin_host::FilterRequest>& requests) {
     InstallStopSignals();
@@ -256,9 +308,12 @@ int RenderFrames(const CommandLine& line, const std::vector<plugin_host::FilterR
     sourceOptions.needFrameCount = plan.last < 0;
     sourceOptions.firstFrame = line.rangeFirst;
     std::unique_ptr<FrameSource> source = OpenSource(line.input, sourceOptions);
+    CheckFrameSize(line.input, source->width(), source->height());
+    if (line.rangeFirst == 0) CheckRawLength(line.input, *source);
     CountFrames(line, *source, plan);
     std::unique_ptr<Workers> workers = MakeWorkers(line, requests, plan, source->width(), source->height());
     const plugin_host::FilterChain& chain = *workers->chains.front();
+    NoteUnreadConfigText(*workers->chains.front(), requests);
 
     RunOutputs outputs;
     if (!line.output.empty()) {
@@ -270,6 +325,7 @@ int RenderFrames(const CommandLine& line, const std::vector<plugin_host::FilterR
         if (KindOf(line.output) == MediaKind::kVideo) KeepWhatFiltersDoNotTouch(line, *source, plan.last, options);
         outputs.sink = CreateSink(line.output, chain.outputWidth(), chain.outputHeight(), options);
     }
+    CheckPngOutputs(line, source->width(), source->height(), chain);
     if (!line.compareFile.empty()) outputs.comparison = std::make_unique<OutputFile>(line.compareFile);
     Progress progress(plan.total, line.quiet, line.progressFile);
 
@@ -279,7 +335,11 @@ int RenderFrames(const CommandLine& line, const std::vector<plugin_host::FilterR
                            " to compare (the input has " + std::to_string(line.rangeFirst + read) + " frames)");
     if (outputs.sink) outputs.sink->Finish();
     if (outputs.comparison) outputs.comparison->Commit();
-    progress.Finish();
+    try {
+        progress.Finish();
+    } catch (const FrameIoError& e) {
+        throw FrameIoError(std::string(e.what()) + "; the outputs are complete");
+    }
     return 0;
 }
 
@@ -311,6 +371,7 @@ int Run(const CommandLine& given) {
         // The chain as its filters save it (the lines checked, in the form they print).
         const FrameSize size = ChainFrameSize(line);
         plugin_host::FilterChain chain(requests, size.width, size.height);
+        NoteUnreadConfigText(chain, requests);
         ReportChain(line, CurrentSettings(chain, line.filters), false);
         if (line.input.empty()) return 0;
     }
@@ -318,6 +379,7 @@ int Run(const CommandLine& given) {
     if (line.printConfig) {
         const FrameSize size = ChainFrameSize(line);
         plugin_host::FilterChain chain(requests, size.width, size.height);
+        NoteUnreadConfigText(chain, requests);
         PrintConfig(chain);
         return 0;
     }
@@ -331,13 +393,19 @@ int main(int argc, char** argv) {
     using namespace filterhost;
     ShowUtf8OnConsole();
     try {
-        return Run(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+        const int status = Run(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+        FlushStdout();  // --help, --list, --print-config: what they print must have arrived
+        return status;
     } catch (const UsageError& e) {
         std::fprintf(stderr, "filterhost: %s\n", e.what());
         return 2;
     } catch (const plugin_host::ScriptError& e) {
         std::fprintf(stderr, "filterhost: bad Config line: %s\n", e.what());
         return 2;
+    } catch (const std::bad_alloc&) {
+        std::fprintf(stderr, "filterhost: out of memory (the frames, the filters' work or an input was too large "
+                             "for this machine)\n");
+        return 1;
     } catch (const std::exception& e) {
         // A stop request may surface as any failure (a broken read, a child that ended): say it plainly.
         if (StopSignal() != 0) {

@@ -1,6 +1,7 @@
 #include "filterhost/program/progress.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 #include "filterhost/frames/frame_io.h"
@@ -18,7 +19,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 }  // namespace
 
 Progress::Progress(long long total, bool quiet, const std::string& reportFile)
-    : total_(total), line_(!quiet && StderrIsTerminal()), summary_(!quiet) {
+    : total_(total), line_(!quiet && StderrIsTerminal()), summary_(!quiet), reportFile_(reportFile) {
     if (!reportFile.empty()) {
         report_ = std::fopen(reportFile.c_str(), "wb");  // LF lines on Windows too
         if (report_ == nullptr) throw FrameIoError(reportFile + ": cannot create the progress file (" + std::strerror(errno) + ")");
@@ -71,7 +72,7 @@ void Progress::WriteBlock(bool end) {
     if (total_ >= 0 && fps > 0) std::fprintf(report_, "remaining_seconds=%.1f\n", (total_ - done_) / fps);
     else std::fputs("remaining_seconds=N/A\n", report_);
     std::fprintf(report_, "progress=%s\n", end ? "end" : "continue");
-    std::fflush(report_);
+    if (std::fflush(report_) != 0 && reportError_ == 0) reportError_ = errno ? errno : EIO;
 }
 
 void Progress::Finish() {
@@ -84,7 +85,16 @@ void Progress::Finish() {
     if (summary_)
         std::fprintf(stderr, "filterhost: %lld frame%s in %.2f s (%.1f fps)\n", done_, done_ == 1 ? "" : "s", elapsed,
                      elapsed > 0 ? done_ / elapsed : 0.0);
-    if (report_) WriteBlock(true);
+    if (report_) {
+        WriteBlock(true);
+        // The last block is what a reader waits for: a full disk must not pass for the end.
+        std::FILE* report = report_;
+        report_ = nullptr;
+        errno = 0;
+        if (std::fclose(report) != 0 && reportError_ == 0) reportError_ = errno ? errno : EIO;
+        if (reportError_ != 0)
+            throw FrameIoError(reportFile_ + ": cannot write the progress file (" + std::strerror(reportError_) + ")");
+    }
 }
 
 }  // namespace filterhost

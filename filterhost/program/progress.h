@@ -31,6 +31,8 @@ private:
 
     long long total_, done_ = 0;
     bool line_, summary_, lineShown_ = false;
+    std::string reportFile_;  // named when writing it fails
+    int reportError_ = 0;     // errno of the first failed write to it
     std::FILE* report_ = nullptr;
     Clock::time_point start_, lastLine_, lastBlock_;
 };

@@ -67,14 +67,15 @@ if ! ((emulated)); then
   check "compare picture cut short" test "$( (trap '' XFSZ; ulimit -f 8; status --size 200x200 --compare noisy-cmp.png noisy.bgra))" -eq 1
   check "compare cut short: message names it" grep -q '^filterhost: noisy-cmp.png: cannot write PNG file' err.txt
 fi
-# Frames too large for memory: one line naming the size, exit 1, no crash, nothing left.
-# A 32-bit build cannot address 4 GB (the size once wrapped to 0). A 64-bit one is held to
+# Frames too large for memory: one line naming the size, no crash, nothing left.
+# A 32-bit build cannot address 4 GB (the size once wrapped to 0): --size stops at 16384 a side
+# now, and the frame itself refuses such a size (plugin_host_frame_test). A 64-bit one is held to
 # 600 MB here, so that a worker's first frame fails (that aborted the program); not under
 # the address sanitizer, which needs far more address space. The input is a sparse file.
 if ((emulated)); then
   : > empty.bgra
-  check "frame beyond 32 bits" test "$(status --size 32768x32768 empty.bgra huge.bgra)" -eq 1
-  check "frame beyond 32 bits: message" grep -q '^filterhost: cannot make a frame of 32768x32768 (4096 MB): more than this build can address' err.txt
+  check "frame beyond 32 bits" test "$(status --size 32768x32768 empty.bgra huge.bgra)" -eq 2
+  check "frame beyond 32 bits: message" grep -q '^filterhost: --size: expected a whole number from 1 to 16384' err.txt
 elif ! grep -q __asan_init "${host[-1]}"; then
   truncate -s $((2 * 8192 * 8192 * 4)) two-large.bgra
   check "frame out of memory" test "$( (ulimit -v 600000; status -p tonvista --threads 2 --size 8192x8192 two-large.bgra huge.bgra))" -eq 1

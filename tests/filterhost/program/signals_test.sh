@@ -40,6 +40,10 @@ wait "$pid"
 check "blocked read: status" test $? -eq 143
 check "blocked read: nothing left" test -z "$(ls blocked* 2>/dev/null)"
 kill "$feeder" 2>/dev/null
+# Skipping input before --frames (a pipe read and dropped frame by frame) hears a stop too.
+timeout --preserve-status -k 10 1 "${host[@]}" --size 64x48 --frames 100000000-100000001 - skipped.raw < /dev/zero 2>err.txt
+check "skipping input: status" test $? -eq 143
+check "skipping input: nothing left" test -z "$(ls skipped* 2>/dev/null)"
 # A probe that waits for ever (on a named pipe kept open but silent) ends on SIGTERM too,
 # and ffprobe with it. (timeout sends SIGTERM after 1 s, and SIGKILL 10 s later should that fail.)
 if command -v ffprobe >/dev/null; then
