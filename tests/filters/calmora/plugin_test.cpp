@@ -78,7 +78,7 @@ TEST_F(CalmoraPlugin, RegistersOneVersion8Filter) {
     EXPECT_EQ(library_->version(), 8);
     EXPECT_EQ(library_->lowestVersion(), 4);
     ASSERT_EQ(library_->filters().size(), 1u);
-    EXPECT_EQ(library_->filters().front().descriptorSize, 88);
+    EXPECT_EQ(library_->filters().front().descriptorSize, plugin_api::kDescriptorSizeV8);
     const plugin_api::FilterDescriptor& d = Descriptor();
     EXPECT_STREQ(d.name, "Calmora");
     EXPECT_STREQ(d.description, "Swabbing an expressing on nonlinear feature without loss of clearness, version 2.5");

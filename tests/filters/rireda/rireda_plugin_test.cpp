@@ -28,7 +28,7 @@ TEST_F(MotionPlugin, RegistersOneVersion8Filter) {
     EXPECT_EQ(library.version(), 8);
     EXPECT_EQ(library.lowestVersion(), 4);
     ASSERT_EQ(library.filters().size(), 1u);
-    EXPECT_EQ(library.filters()[0].descriptorSize, 88);
+    EXPECT_EQ(library.filters()[0].descriptorSize, plugin_api::kDescriptorSizeV8);
     const plugin_api::FilterDescriptor& d = library.filter();
     EXPECT_STREQ(d.name, "Rireda");
     EXPECT_STREQ(d.description, "Allows pans, zooms, and rotations to be applied to the video");

@@ -41,7 +41,7 @@ TEST_F(TetrafoldPlugin, RegistersOneVersion7Filter) {
     EXPECT_EQ(library_->version(), 7);
     EXPECT_EQ(library_->lowestVersion(), 4);
     ASSERT_EQ(library_->filters().size(), 1u);
-    EXPECT_EQ(library_->filters().front().descriptorSize, 72);
+    EXPECT_EQ(library_->filters().front().descriptorSize, plugin_api::kDescriptorSizeV7);
     const plugin_api::FilterDescriptor& d = Descriptor();
     EXPECT_STREQ(d.name, "Tetrafold (v0.98)");
     EXPECT_STREQ(d.description, "Map any quadrilateral to any quadrilateral");

@@ -20,7 +20,7 @@ TEST_F(TonvistaPlugin, RegistersOneVersion7Filter) {
     EXPECT_EQ(library.version(), 7);
     EXPECT_EQ(library.lowestVersion(), 4);
     ASSERT_EQ(library.filters().size(), 1u);
-    EXPECT_EQ(library.filters()[0].descriptorSize, 72);
+    EXPECT_EQ(library.filters()[0].descriptorSize, plugin_api::kDescriptorSizeV7);
     const plugin_api::FilterDescriptor& d = library.filter();
     EXPECT_STREQ(d.name, "Tonvista");
     EXPECT_STREQ(d.description, "Adjusts black-level white-level and colors");
