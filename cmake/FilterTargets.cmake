@@ -22,6 +22,11 @@ if(CMAKE_SYSTEM_PROCESSOR MATCHES "x86_64|AMD64")
 else()
   set(FILTERS_X86_64 OFF)
 endif()
+if(WIN32 AND FILTERS_X86_64)
+  # GCC cannot align 64-bit Windows stack frames beyond 16 bytes, yet spills AVX vectors with
+  # aligned moves: the assembler turns every aligned vector move into an unaligned one.
+  add_compile_options(-Wa,-muse-unaligned-vector-move)
+endif()
 if(WIN32)
   # One file for the user to copy: no libgcc, libstdc++ or winpthread DLL.
   add_link_options(-static -static-libgcc -static-libstdc++)

@@ -1,7 +1,9 @@
 // The host's filter interface: the records the host hands to a plug-in, the
 // callbacks a plug-in registers, the preview control and the script types.
-// Every record is a flat sequence of 32-bit words on the 32-bit Windows build,
-// in the host's field order; the static_asserts at the end pin that layout.
+// Every record is a flat sequence of 32-bit words on the 32-bit Windows build, in the
+// host's field order; on x86-64 (64-bit Windows and Linux alike) pointers take 8 bytes
+// and everything else keeps its size (no `long`, which is 4 bytes on Windows and 8 on
+// Linux). The static_asserts at the end pin both layouts.
 #pragma once
 
 #include <cstddef>
@@ -22,12 +24,11 @@ struct FilterContext;
 struct HostFunctions;
 struct ScriptArgument;
 
-/// Interface versions: 7 registers a 72-byte descriptor, 8 an 88-byte one.
+/// Interface versions: 7 registers the descriptor up to saveScript, 8 the whole one
+/// (72 and 88 bytes in 32-bit processes, 144 and 176 in 64-bit ones).
 constexpr int kInterfaceVersion7 = 7;
 constexpr int kInterfaceVersion8 = 8;
 constexpr int kLowestInterfaceVersion = 4;
-constexpr int kDescriptorSizeV7 = 72;
-constexpr int kDescriptorSizeV8 = 88;
 
 /// Opaque window and interpreter handles; the host owns what they name.
 using WindowHandle = void*;
@@ -134,7 +135,7 @@ struct ScriptObject {
 using InitCallback = int(FILTER_CDECL*)(FilterContext*, const HostFunctions*);
 using DeinitCallback = void(FILTER_CDECL*)(FilterContext*, const HostFunctions*);
 using RunCallback = int(FILTER_CDECL*)(const FilterContext*, const HostFunctions*);
-using ParamCallback = long(FILTER_CDECL*)(FilterContext*, const HostFunctions*);
+using ParamCallback = int32_t(FILTER_CDECL*)(FilterContext*, const HostFunctions*);
 using ConfigureCallback = int(FILTER_CDECL*)(FilterContext*, const HostFunctions*, WindowHandle parent);
 using DescribeCallback = void(FILTER_CDECL*)(FilterContext*, const HostFunctions*, char* text);
 using StartCallback = int(FILTER_CDECL*)(FilterContext*, const HostFunctions*);
@@ -172,6 +173,9 @@ struct HostFunctions {
     void* reserved[6];
 };
 
+constexpr int kDescriptorSizeV7 = static_cast<int>(offsetof(FilterDescriptor, version8Slots));
+constexpr int kDescriptorSizeV8 = static_cast<int>(sizeof(FilterDescriptor));
+
 using ModuleInitFunction = int(FILTER_CDECL*)(FilterModule* module, const HostFunctions* functions,
                                               int* version, int* lowestVersion);
 using ModuleDeinitFunction = void(FILTER_CDECL*)(FilterModule* module, const HostFunctions* functions);
@@ -194,9 +198,25 @@ static_assert(sizeof(ScriptFunction) == 12 && sizeof(ScriptObject) == 16 &&
               offsetof(ScriptObject, functions) == 4);
 static_assert(offsetof(FilterDescriptor, instanceDataSize) == 28 && offsetof(FilterDescriptor, init) == 32 &&
               offsetof(FilterDescriptor, saveScript) == 68);
-static_assert(offsetof(FilterDescriptor, version8Slots) == kDescriptorSizeV7);
-static_assert(sizeof(FilterDescriptor) == kDescriptorSizeV8);
 static_assert(offsetof(HostFunctions, UnregisterFilter) == 4);
+static_assert(kDescriptorSizeV7 == 72 && kDescriptorSizeV8 == 88);
+#elif defined(__x86_64__) || defined(_M_X64)
+static_assert(sizeof(FrameBitmap) == 64, "three pointers, nine words");
+static_assert(offsetof(FrameBitmap, data) == 8 && offsetof(FrameBitmap, depth) == 24 &&
+              offsetof(FrameBitmap, width) == 28 && offsetof(FrameBitmap, height) == 32 &&
+              offsetof(FrameBitmap, pitch) == 36 && offsetof(FrameBitmap, modulo) == 40);
+static_assert(sizeof(FrameState) == 24 && offsetof(FrameState, currentSourceFrame) == 8);
+static_assert(offsetof(FilterContext, instanceData) == 8 && offsetof(FilterContext, destination) == 16 &&
+              offsetof(FilterContext, source) == 24 && offsetof(FilterContext, frameState) == 80 &&
+              offsetof(FilterContext, preview) == 88);
+static_assert(offsetof(FilterModule, instanceHandle) == 16);
+static_assert(sizeof(ScriptArgument) == 32 && offsetof(ScriptArgument, value) == 16);
+static_assert(sizeof(ScriptFunction) == 24 && sizeof(ScriptObject) == 32 &&
+              offsetof(ScriptObject, functions) == 8);
+static_assert(offsetof(FilterDescriptor, instanceDataSize) == 56 && offsetof(FilterDescriptor, init) == 64 &&
+              offsetof(FilterDescriptor, saveScript) == 136);
+static_assert(kDescriptorSizeV7 == 144 && kDescriptorSizeV8 == 176);
+static_assert(offsetof(HostFunctions, UnregisterFilter) == 8);
 #endif
 
 }  // namespace plugin_api

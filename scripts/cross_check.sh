@@ -4,7 +4,7 @@
 # identical bytes. The Windows program runs its best path (AVX2 where the processor
 # has it); the native one runs the reference, the AVX2 path and its own best path
 # (AVX-512 where there is one), each of which must give the Windows bytes.
-# Usage: cross_check.sh NATIVE_BUILD WIN32_BUILD
+# Usage: cross_check.sh NATIVE_BUILD WINDOWS_BUILD   (WINE: the wine to run it with, e.g. 64-bit wine)
 set -euo pipefail
 native=$(cd "$1" && pwd)/filterhost
 windows=$(cd "$2" && pwd)/filterhost.exe
@@ -22,7 +22,7 @@ while IFS='|' read -r plugin size line; do
   args=(-p "$plugin")
   [ -n "$line" ] && args+=(-c "$line")
   # One worker: a second thread crashes wine where it runs on qemu (the bytes are the same for any count).
-  env -u FILTERS_CPU wine "$windows" "${args[@]}" --size "$size" --first-frame 7 --threads 1 - - \
+  env -u FILTERS_CPU "${WINE:-wine}" "$windows" "${args[@]}" --size "$size" --first-frame 7 --threads 1 - - \
     < "$work/in.bgra" > "$work/windows.bgra"
   for level in plain avx2 best; do
     if [ "$level" = best ]; then run=(env -u FILTERS_CPU); else run=(env FILTERS_CPU="$level"); fi

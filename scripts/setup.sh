@@ -5,8 +5,8 @@ set -euo pipefail
 
 packages=(cmake g++ make pkg-config googletest libbenchmark-dev libstb-dev frei0r-plugins-dev melt
           gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
-          g++-mingw-w64-i686 ffmpeg libswscale-dev libavutil-dev
-          wine wine32:i386 wine32-preloader:i386 qemu-user-static xvfb
+          g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix ffmpeg libswscale-dev libavutil-dev
+          wine wine32:i386 wine32-preloader:i386 wine64 qemu-user-static xvfb
           help2man lintian dpkg-dev valgrind parallel python3-yaml)
 
 missing=()

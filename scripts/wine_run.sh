@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Runs a Windows program of the cross build under wine, quietly. A persistent
+# Runs a Windows program of the cross build under wine (or $WINE), quietly. A persistent
 # wineserver (started by test.sh) keeps each start cheap.
 export WINEDEBUG=-all
 # Where wine's 32-bit side runs on qemu's user emulation, a Windows process with two
@@ -17,7 +17,7 @@ trap 'rm -rf "$work"' EXIT
 status=0
 # A program that has not ended after five minutes is taken to hang in wine (seen at exit
 # under emulation): it fails, and test.sh runs it once more.
-timeout 300 wine "$@" >"$work/out" 2>"$work/err" || status=$?
+timeout 300 "${WINE:-wine}" "$@" >"$work/out" 2>"$work/err" || status=$?
 cat "$work/out"
 cat "$work/err" >&2
 exit "$status"

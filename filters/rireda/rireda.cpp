@@ -31,7 +31,7 @@ int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api:
     return 0;
 }
 
-long FILTER_CDECL Param(plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
+int32_t FILTER_CDECL Param(plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     const MotionParameters& p = SettingsOf(context).current;
     plugin_api::FrameBitmap& destination = *context->destination;
     destination.width = p.outputWidth;

@@ -29,7 +29,7 @@ struct Registration {
     const char* name;
     const char* description;
     int version, lowestVersion;
-    int descriptorSize;          ///< as registered
+    int descriptorSize;          ///< as registered (72 and 88 bytes on 32-bit x86, asserted with the record)
     int32_t recordSize;          ///< instance data in this build
     int32_t recordSizeOn32Bit;   ///< instance data on the host's 32-bit x86
     unsigned callbacks;
@@ -42,15 +42,15 @@ void PrintTo(const Registration& r, std::ostream* out) { *out << r.deliverable; 
 
 const Registration kRegistrations[] = {
     {"Calmora", "Calmora", "Swabbing an expressing on nonlinear feature without loss of clearness, version 2.5", 8, 4,
-     88, sizeof(calmora::CalmoraSettings), 56, kInit | kRun | kDescribe | kSaveScript, false, "Config", "0iii"},
-    {"Zudevararirer", "Tetrafold (v0.98)", "Map any quadrilateral to any quadrilateral", 7, 4, 72,
+     plugin_api::kDescriptorSizeV8, sizeof(calmora::CalmoraSettings), 56, kInit | kRun | kDescribe | kSaveScript, false, "Config", "0iii"},
+    {"Zudevararirer", "Tetrafold (v0.98)", "Map any quadrilateral to any quadrilateral", 7, 4, plugin_api::kDescriptorSizeV7,
      sizeof(tetrafold::TetrafoldSettings), 108, kInit | kRun | kDescribe | kStart | kEnd | kSaveScript, false, "Config",
      "0iiiis"},
     // A pointer and eight settings.
-    {"Tonvista", "Tonvista", "Adjusts black-level white-level and colors", 7, 4, 72, sizeof(void*) + 8 * 4, 36,
+    {"Tonvista", "Tonvista", "Adjusts black-level white-level and colors", 7, 4, plugin_api::kDescriptorSizeV7, sizeof(void*) + 8 * 4, 36,
      kInit | kRun | kDescribe | kStart | kEnd | kSaveScript, true, "Config", "0iiiiiiii"},
     // 26 four-byte fields and a pointer.
-    {"motion", "Rireda", "Allows pans, zooms, and rotations to be applied to the video", 8, 4, 88,
+    {"motion", "Rireda", "Allows pans, zooms, and rotations to be applied to the video", 8, 4, plugin_api::kDescriptorSizeV8,
      26 * 4 + sizeof(void*), 108, kInit | kRun | kParam | kDescribe | kStart | kEnd | kSaveScript, true, "Config",
      "0iiiiiiiiiiiii"},
 };
