@@ -94,29 +94,42 @@ function(add_filter_dialog library)
   endif()
 endfunction()
 
-# filter_simd_sources(<target> [SSE2 files...] [AVX2 files...] [AVX512 files...])
-# Each file gets its instruction set's flag and no other. AVX2 is built for both
-# processors (a 32-bit process has eight vector registers instead of sixteen, and the
+# filter_simd_sources(<target> [SSE2 files...] [AVX2 files...] [AVX512 files...] [AVX512VBMI files...])
+# Each file gets its instruction set's flags, and only those that the run-time check of
+# its level proves (platform/cpu_features.h: DetectCpuLevel, MachineHas): the AVX2 level is
+# AVX2 with BMI1, BMI2, LZCNT and POPCNT, the AVX-512 level that plus AVX-512 F, BW, VL and
+# DQ; VBMI files are chosen only where the processor also reports VBMI. AVX2 is built for
+# both processors (a 32-bit process has eight vector registers instead of sixteen, and the
 # kernels use intrinsics only, so the compiler spills what does not fit); AVX-512 on
 # x86-64 only, since no 32-bit test can run it (wine here runs on an emulator without
 # AVX-512). The target learns what it has through FILTERS_HAVE_*.
+set(FILTERS_SSE2_FLAGS -msse2)
+set(FILTERS_AVX2_FLAGS -mavx2 -mbmi -mbmi2 -mlzcnt -mpopcnt)
+# GCC's avx512fintrin.h makes its "undefined" vectors by initialising a variable with
+# itself, which -Wmaybe-uninitialized reports wherever such an intrinsic is inlined into
+# our code: a false positive of the compiler's own header, silenced for these files only.
+set(FILTERS_AVX512_FLAGS -mavx2 -mavx512f -mavx512bw -mavx512vl -mavx512dq -Wno-maybe-uninitialized)
+set(FILTERS_AVX512VBMI_FLAGS ${FILTERS_AVX512_FLAGS} -mavx512vbmi)
 function(filter_simd_sources target)
-  cmake_parse_arguments(ARG "" "" "SSE2;AVX2;AVX512" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SSE2;AVX2;AVX512;AVX512VBMI" ${ARGN})
   target_sources(${target} PRIVATE ${ARG_SSE2})
-  set_source_files_properties(${ARG_SSE2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-msse2")
+  set_source_files_properties(${ARG_SSE2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${FILTERS_SSE2_FLAGS}")
   target_compile_definitions(${target} PUBLIC FILTERS_HAVE_SSE2=1)
   if(ARG_AVX2 AND (FILTERS_X86_64 OR FILTERS_X86_32))
     target_sources(${target} PRIVATE ${ARG_AVX2})
-    set_source_files_properties(${ARG_AVX2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mbmi;-mbmi2;-mlzcnt;-mpopcnt")
+    set_source_files_properties(${ARG_AVX2} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${FILTERS_AVX2_FLAGS}")
     target_compile_definitions(${target} PUBLIC FILTERS_HAVE_AVX2=1)
   endif()
   if(ARG_AVX512 AND FILTERS_X86_64)
     target_sources(${target} PRIVATE ${ARG_AVX512})
-    # GCC's avx512fintrin.h makes its "undefined" vectors by initialising a variable with
-    # itself, which -Wmaybe-uninitialized reports wherever such an intrinsic is inlined into
-    # our code: a false positive of the compiler's own header, silenced for these files only.
-    set_source_files_properties(${ARG_AVX512} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "-mavx2;-mavx512f;-mavx512bw;-mavx512vl;-mavx512dq;-mavx512vbmi;-Wno-maybe-uninitialized")
+    set_source_files_properties(${ARG_AVX512} TARGET_DIRECTORY ${target} PROPERTIES COMPILE_OPTIONS "${FILTERS_AVX512_FLAGS}")
     target_compile_definitions(${target} PUBLIC FILTERS_HAVE_AVX512=1)
+  endif()
+  if(ARG_AVX512VBMI AND FILTERS_X86_64)
+    target_sources(${target} PRIVATE ${ARG_AVX512VBMI})
+    set_source_files_properties(${ARG_AVX512VBMI} TARGET_DIRECTORY ${target} PROPERTIES
+      COMPILE_OPTIONS "${FILTERS_AVX512VBMI_FLAGS}")
+    target_compile_definitions(${target} PUBLIC FILTERS_HAVE_AVX512VBMI=1)
   endif()
 endfunction()
 

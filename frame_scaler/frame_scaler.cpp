@@ -129,8 +129,9 @@ FrameScaler::FrameScaler() { UseCpuLevel(platform::ActiveCpuLevel()); }
 FrameScaler::~FrameScaler() { Release(); }
 
 void FrameScaler::UseCpuLevel(platform::CpuLevel level) {
-    if (static_cast<int>(level) > static_cast<int>(platform::ActiveCpuLevel())) level = platform::ActiveCpuLevel();
-    kernels_ = SelectPassKernels(level, cpuLevel_);
+    const platform::KernelEntry<const PassKernels*>& choice = PassKernelsFor(level);
+    kernels_ = choice.kernels;
+    cpuLevel_ = choice.level;
 }
 
 void FrameScaler::Release() {

@@ -79,8 +79,9 @@ public:
     bool Process(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
                  double sourceOffsetX, double sourceOffsetY);
 
-    /// Limits the passes to an instruction-set level (never above the machine's and
-    /// FILTERS_CPU's); kPlain runs the reference passes. For tests and benchmarks.
+    /// Limits the passes to an instruction-set level (never above what the machine runs; a
+    /// new scaler takes the level FILTERS_CPU allows); kPlain runs the reference passes.
+    /// For tests and benchmarks.
     void UseCpuLevel(platform::CpuLevel level);
     platform::CpuLevel CpuLevelInUse() const { return cpuLevel_; }
 

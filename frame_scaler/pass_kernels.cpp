@@ -1,29 +1,32 @@
 #include "frame_scaler/pass_kernels.h"
 
 namespace frame_scaler {
+namespace {
 
-const PassKernels* SelectPassKernels(platform::CpuLevel level, platform::CpuLevel& used) {
-#if defined(FILTERS_HAVE_AVX512)
-    if (static_cast<int>(level) >= static_cast<int>(platform::CpuLevel::kAvx512)) {
-        used = platform::CpuLevel::kAvx512;
-        return &Avx512PassKernels();
-    }
+using platform::CpuLevel;
+
+const platform::KernelTable<const PassKernels*>& Kernels() {
+    // Filled at the first choice: the AVX-512 set is built from the AVX2 one at start-up.
+    static const platform::KernelEntry<const PassKernels*> entries[] = {
+        {CpuLevel::kPlain, nullptr},
+#if defined(FILTERS_HAVE_SSE2)
+        {CpuLevel::kSse2, &Sse2PassKernels()},
 #endif
 #if defined(FILTERS_HAVE_AVX2)
-    if (static_cast<int>(level) >= static_cast<int>(platform::CpuLevel::kAvx2)) {
-        used = platform::CpuLevel::kAvx2;
-        return &Avx2PassKernels();
-    }
+        {CpuLevel::kAvx2, &Avx2PassKernels()},
 #endif
-#if defined(FILTERS_HAVE_SSE2)
-    if (static_cast<int>(level) >= static_cast<int>(platform::CpuLevel::kSse2)) {
-        used = platform::CpuLevel::kSse2;
-        return &Sse2PassKernels();
-    }
+#if defined(FILTERS_HAVE_AVX512)
+        {CpuLevel::kAvx512, &Avx512PassKernels()},
 #endif
-    (void)level;
-    used = platform::CpuLevel::kPlain;
-    return nullptr;
+    };
+    static const platform::KernelTable<const PassKernels*> table{entries};
+    return table;
 }
+
+}  // namespace
+
+const platform::KernelEntry<const PassKernels*>& PassKernelsFor(CpuLevel level) { return Kernels().For(level); }
+
+platform::CpuLevelList PassKernelLevels() { return Kernels().Levels(); }
 
 }  // namespace frame_scaler

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/cpu_features.h"
+#include "platform/kernel_choice.h"
 
 namespace frame_scaler {
 
@@ -26,12 +27,22 @@ struct PassKernels {
                              const int32_t* first, const int32_t* weights, int32_t v);
 };
 
+/// The kernels of each instruction set, declared where the build has them.
+#if defined(FILTERS_HAVE_SSE2)
 const PassKernels& Sse2PassKernels();
+#endif
+#if defined(FILTERS_HAVE_AVX2)
 const PassKernels& Avx2PassKernels();
+#endif
+#if defined(FILTERS_HAVE_AVX512)
 const PassKernels& Avx512PassKernels();
+#endif
 
-/// The kernels of the best instruction set built in and not above `level`, and
-/// that set in `used`; null (reference passes, `used` = kPlain) when there is none.
-const PassKernels* SelectPassKernels(platform::CpuLevel level, platform::CpuLevel& used);
+/// The kernels of the best instruction set built in, not above `level`, that this machine
+/// runs, with that set's level; null kernels (the reference passes) at kPlain.
+const platform::KernelEntry<const PassKernels*>& PassKernelsFor(platform::CpuLevel level);
+
+/// The levels with kernels of their own in this build that this machine runs, plain first.
+platform::CpuLevelList PassKernelLevels();
 
 }  // namespace frame_scaler

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "filters/calmora/smoothing_kernels.h"
+#include "platform/kernel_choice.h"
 
 namespace calmora {
 namespace {
@@ -55,20 +56,24 @@ void SmoothReference(const void* source, ptrdiff_t sourcePitch, void* destinatio
     }
 }
 
-const RowKernels* KernelsFor(platform::CpuLevel level) {
-    switch (level) {
-        case platform::CpuLevel::kSse2: return RowKernelsSse2();
-        case platform::CpuLevel::kAvx2: return RowKernelsAvx2();
-        case platform::CpuLevel::kAvx512:
-            return platform::CpuHasAvx512Vbmi() && RowKernelsAvx512Vbmi() ? RowKernelsAvx512Vbmi() : RowKernelsAvx512();
-        default: return nullptr;
-    }
-}
-
-platform::CpuLevel DetectedLevel() {
-    static const platform::CpuLevel level = platform::DetectCpuLevel();
-    return level;
-}
+using platform::CpuLevel;
+using KernelEntry = platform::KernelEntry<const RowKernels* (*)() noexcept>;
+constexpr KernelEntry kEntries[] = {
+    {CpuLevel::kPlain, nullptr},
+#if defined(FILTERS_HAVE_SSE2)
+    {CpuLevel::kSse2, RowKernelsSse2},
+#endif
+#if defined(FILTERS_HAVE_AVX2)
+    {CpuLevel::kAvx2, RowKernelsAvx2},
+#endif
+#if defined(FILTERS_HAVE_AVX512)
+    {CpuLevel::kAvx512, RowKernelsAvx512},
+#endif
+#if defined(FILTERS_HAVE_AVX512VBMI)
+    {CpuLevel::kAvx512, RowKernelsAvx512Vbmi, platform::CpuExtension::kAvx512Vbmi},
+#endif
+};
+constexpr platform::KernelTable<const RowKernels* (*)() noexcept> kKernels{kEntries};
 
 /// A plane value outside the frame: its difference from any centre (35 to 290) gives
 /// every squared half at least 289 and the three together at most 63075, so the weight
@@ -153,20 +158,21 @@ bool IsTableParameters(const SmoothingParameters& p) noexcept {
     return level && window;
 }
 
-bool HasKernels(platform::CpuLevel level) noexcept {
-    return KernelsFor(level) != nullptr && static_cast<int>(DetectedLevel()) >= static_cast<int>(level);
+namespace {
+
+/// The kernels Smooth uses under `cap` (the plain entry: the reference).
+const KernelEntry& PathFor(const SmoothingParameters& p, int width, int height, CpuLevel cap) noexcept {
+    if (!IsTableParameters(p) || width <= 0 || height <= 0 || (IsThreeByThree(p) && height <= 2))  // only copies
+        cap = CpuLevel::kPlain;
+    return kKernels.For(cap, [width](const KernelEntry& entry) { return entry.kernels()->pixelsPerVector <= width; });
 }
 
-platform::CpuLevel SmoothingPathFor(const SmoothingParameters& p, int width, int height,
-                                    platform::CpuLevel cap) noexcept {
-    using platform::CpuLevel;
-    if (!IsTableParameters(p) || width <= 0 || height <= 0) return CpuLevel::kPlain;
-    if (IsThreeByThree(p) && height <= 2) return CpuLevel::kPlain;  // nothing but copies
-    for (int level = static_cast<int>(cap); level > static_cast<int>(CpuLevel::kPlain); --level) {
-        const auto candidate = static_cast<CpuLevel>(level);
-        if (HasKernels(candidate) && KernelsFor(candidate)->pixelsPerVector <= width) return candidate;
-    }
-    return CpuLevel::kPlain;
+}  // namespace
+
+platform::CpuLevelList KernelLevels() noexcept { return kKernels.Levels(); }
+
+CpuLevel SmoothingPathFor(const SmoothingParameters& p, int width, int height, CpuLevel cap) noexcept {
+    return PathFor(p, width, height, cap).level;
 }
 
 bool SmoothWithKernels(const RowKernels& kernels, const void* source, ptrdiff_t sourcePitch, void* destination,
@@ -177,9 +183,9 @@ bool SmoothWithKernels(const RowKernels& kernels, const void* source, ptrdiff_t 
 void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
             int height, const SmoothingParameters& p, platform::CpuLevel cap) noexcept {
     if (width <= 0 || height <= 0) return;
-    const platform::CpuLevel path = SmoothingPathFor(p, width, height, cap);
-    if (path != platform::CpuLevel::kPlain &&
-        SmoothVector(*KernelsFor(path), source, sourcePitch, destination, destinationPitch, width, height, p))
+    const KernelEntry& path = PathFor(p, width, height, cap);
+    if (path.kernels != nullptr &&
+        SmoothVector(*path.kernels(), source, sourcePitch, destination, destinationPitch, width, height, p))
         return;
     SmoothReference(source, sourcePitch, destination, destinationPitch, width, height, p);
 }
@@ -236,16 +242,5 @@ uint32_t SmoothPixel(const void* source, ptrdiff_t sourcePitch, int width, int h
     }
     return out;
 }
-
-#if !defined(FILTERS_HAVE_SSE2)
-const RowKernels* RowKernelsSse2() noexcept { return nullptr; }
-#endif
-#if !defined(FILTERS_HAVE_AVX2)
-const RowKernels* RowKernelsAvx2() noexcept { return nullptr; }
-#endif
-#if !defined(FILTERS_HAVE_AVX512)
-const RowKernels* RowKernelsAvx512() noexcept { return nullptr; }
-const RowKernels* RowKernelsAvx512Vbmi() noexcept { return nullptr; }
-#endif
 
 }  // namespace calmora

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/cpu_features.h"
+#include "platform/kernel_choice.h"
 
 namespace calmora {
 
@@ -42,8 +43,9 @@ void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdif
 platform::CpuLevel SmoothingPathFor(const SmoothingParameters& p, int width, int height,
                                     platform::CpuLevel cap) noexcept;
 
-/// Whether this build has kernels for `level` and the CPU can run them.
-bool HasKernels(platform::CpuLevel level) noexcept;
+/// The levels with kernels of their own in this build that this machine runs, plain
+/// first (at kAvx512, the VBMI set where the machine has VBMI).
+platform::CpuLevelList KernelLevels() noexcept;
 
 /// The weight of one neighbour whose blue, green and red differ from the centre by
 /// `difference`, one per colour lane: jointly one weight t - (sum of the halved squares) / 4

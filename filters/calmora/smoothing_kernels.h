@@ -42,13 +42,21 @@ struct RowKernels {
     SmoothSpanFunction span[3][2];  ///< [radius - 1][per channel]
 };
 
-/// Each returns null when the build has no such kernels.
+/// The kernels of each instruction set, declared where the build has them.
+#if defined(FILTERS_HAVE_SSE2)
 const RowKernels* RowKernelsSse2() noexcept;
+#endif
+#if defined(FILTERS_HAVE_AVX2)
 const RowKernels* RowKernelsAvx2() noexcept;
+#endif
+#if defined(FILTERS_HAVE_AVX512)
 const RowKernels* RowKernelsAvx512() noexcept;
+#endif
+#if defined(FILTERS_HAVE_AVX512VBMI)
 /// AVX-512 with the byte permutes of VBMI for widening and storing (fewer shuffles);
 /// only for machines that have VBMI.
 const RowKernels* RowKernelsAvx512Vbmi() noexcept;
+#endif
 
 /// The vector path with the given kernels, for parameters and sizes SmoothingPathFor gives
 /// a vector path (the tests run every kernel set through it). False when its row buffer

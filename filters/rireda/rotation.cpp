@@ -103,9 +103,6 @@ uint32_t EdgeSample(const uint8_t* source, ptrdiff_t pitch, int32_t width, int32
                          static_cast<uint32_t>((x >> 24) & 255), static_cast<uint32_t>((y >> 24) & 255));
 }
 
-platform::CpuLevel g_rotationLevel = platform::ActiveCpuLevel();
-InteriorRunFunction g_interiorRun = SelectInteriorRun(g_rotationLevel);
-
 }  // namespace
 
 uint32_t AngleCode(double degrees) {
@@ -163,42 +160,35 @@ void InteriorRun_C(const uint8_t* source, ptrdiff_t pitch, int64_t x, int64_t y,
     }
 }
 
-platform::CpuLevel InteriorRunLevel(platform::CpuLevel level) {
-    (void)level;
-#if defined(FILTERS_HAVE_AVX512)
-    if (level >= platform::CpuLevel::kAvx512) return platform::CpuLevel::kAvx512;
+namespace {
+
+constexpr platform::KernelEntry<InteriorRunFunction> kInteriorRunEntries[] = {
+    {platform::CpuLevel::kPlain, &InteriorRun_C},
+#if defined(FILTERS_HAVE_SSE2)
+    {platform::CpuLevel::kSse2, &InteriorRun_SSE2},
 #endif
 #if defined(FILTERS_HAVE_AVX2)
-    if (level >= platform::CpuLevel::kAvx2) return platform::CpuLevel::kAvx2;
+    {platform::CpuLevel::kAvx2, &InteriorRun_AVX2},
 #endif
-#if defined(FILTERS_HAVE_SSE2)
-    if (level >= platform::CpuLevel::kSse2) return platform::CpuLevel::kSse2;
-#endif
-    return platform::CpuLevel::kPlain;
-}
-
-InteriorRunFunction SelectInteriorRun(platform::CpuLevel level) {
-    switch (InteriorRunLevel(level)) {
 #if defined(FILTERS_HAVE_AVX512)
-        case platform::CpuLevel::kAvx512: return &InteriorRun_AVX512;
+    {platform::CpuLevel::kAvx512, &InteriorRun_AVX512},
 #endif
-#if defined(FILTERS_HAVE_AVX2)
-        case platform::CpuLevel::kAvx2: return &InteriorRun_AVX2;
-#endif
-#if defined(FILTERS_HAVE_SSE2)
-        case platform::CpuLevel::kSse2: return &InteriorRun_SSE2;
-#endif
-        default: return &InteriorRun_C;
-    }
+};
+constexpr platform::KernelTable<InteriorRunFunction> kInteriorRuns{kInteriorRunEntries};
+
+/// The interior run for the level FILTERS_CPU allows, chosen once.
+InteriorRunFunction DefaultInteriorRun() {
+    static const InteriorRunFunction run = InteriorRunFor(platform::ActiveCpuLevel()).kernels;
+    return run;
 }
 
-void UseRotationCpuLevel(platform::CpuLevel level) {
-    if (level > platform::ActiveCpuLevel()) level = platform::ActiveCpuLevel();
-    g_rotationLevel = level;
-    g_interiorRun = SelectInteriorRun(level);
+}  // namespace
+
+const platform::KernelEntry<InteriorRunFunction>& InteriorRunFor(platform::CpuLevel level) {
+    return kInteriorRuns.For(level);
 }
 
-platform::CpuLevel RotationCpuLevel() { return g_rotationLevel; }
+platform::CpuLevelList InteriorRunLevels() { return kInteriorRuns.Levels(); }
 
 namespace detail {
 
@@ -274,14 +264,16 @@ int PlanRotation(RotationState& state, int32_t width, int32_t height) {
     return 0;
 }
 
-void RenderRotationRegion(const RotationState& state, const plugin_api::FrameBitmap& destination,
-                          const plugin_api::FrameBitmap& source, int32_t left, int32_t bottom) {
+namespace {
+
+void RenderRegionWith(InteriorRunFunction interiorRun, const RotationState& state,
+                      const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source, int32_t left,
+                      int32_t bottom) {
     const int32_t width = source.width;  // the rotated square has the source's size
     const int32_t right = left + destination.width;
     const uint32_t fill = FillPixel(state.fillColour);
     const uint8_t* src = reinterpret_cast<const uint8_t*>(source.data);
     const ptrdiff_t pitch = source.pitch;
-    const InteriorRunFunction interiorRun = g_interiorRun;
     const int64_t cs = state.cosStep, ss = state.sinStep;
     for (int32_t j = 0; j < destination.height; ++j) {
         const RowSpan& span = state.spans[bottom + j];
@@ -312,9 +304,27 @@ void RenderRotationRegion(const RotationState& state, const plugin_api::FrameBit
     }
 }
 
+}  // namespace
+
+void RenderRotationRegion(const RotationState& state, const plugin_api::FrameBitmap& destination,
+                          const plugin_api::FrameBitmap& source, int32_t left, int32_t bottom) {
+    RenderRegionWith(DefaultInteriorRun(), state, destination, source, left, bottom);
+}
+
+void RenderRotationRegion(const RotationState& state, const plugin_api::FrameBitmap& destination,
+                          const plugin_api::FrameBitmap& source, int32_t left, int32_t bottom,
+                          platform::CpuLevel level) {
+    RenderRegionWith(InteriorRunFor(level).kernels, state, destination, source, left, bottom);
+}
+
 void RenderRotation(const RotationState& state, const plugin_api::FrameBitmap& destination,
                     const plugin_api::FrameBitmap& source) {
     RenderRotationRegion(state, destination, source, 0, 0);
+}
+
+void RenderRotation(const RotationState& state, const plugin_api::FrameBitmap& destination,
+                    const plugin_api::FrameBitmap& source, platform::CpuLevel level) {
+    RenderRotationRegion(state, destination, source, 0, 0, level);
 }
 
 int ReleaseRotation(RotationState& state) {

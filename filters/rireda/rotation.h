@@ -8,6 +8,7 @@
 
 #include "plugin_api/filter_interface.h"
 #include "platform/cpu_features.h"
+#include "platform/kernel_choice.h"
 
 namespace rireda {
 
@@ -44,15 +45,22 @@ uint32_t AngleCode(double degrees);
 /// be allocated (the pointer of that table is then empty). Sizes must be positive.
 int PlanRotation(RotationState& state, int32_t width, int32_t height);
 
-/// Writes every destination pixel from the source; both have the planned size.
+/// Writes every destination pixel from the source; both have the planned size. The
+/// interior runs are those of InteriorRunFor(level); without a level, of the level the
+/// machine and FILTERS_CPU allow. Every level gives the same bytes.
 void RenderRotation(const RotationState& state, const plugin_api::FrameBitmap& destination,
                     const plugin_api::FrameBitmap& source);
+void RenderRotation(const RotationState& state, const plugin_api::FrameBitmap& destination,
+                    const plugin_api::FrameBitmap& source, platform::CpuLevel level);
 
 /// Writes the destination.width × destination.height pixels of the rotated square
 /// (the source's size) that start at column `left` and memory row `bottom`, as
 /// RenderRotation would write them; the destination rows lie `pitch` bytes apart.
 void RenderRotationRegion(const RotationState& state, const plugin_api::FrameBitmap& destination,
                           const plugin_api::FrameBitmap& source, int32_t left, int32_t bottom);
+void RenderRotationRegion(const RotationState& state, const plugin_api::FrameBitmap& destination,
+                          const plugin_api::FrameBitmap& source, int32_t left, int32_t bottom,
+                          platform::CpuLevel level);
 
 /// Frees both tables and empties the pointers; returns 0.
 int ReleaseRotation(RotationState& state);
@@ -74,18 +82,12 @@ using InteriorRunFunction = void (*)(const uint8_t* source, ptrdiff_t pitch, int
 void InteriorRun_C(const uint8_t* source, ptrdiff_t pitch, int64_t x, int64_t y, int64_t stepX, int64_t stepY,
                    int32_t count, const int16_t* weights, uint32_t* out);
 
-/// The level of the interior run SelectInteriorRun gives for `level`: the best one
-/// at or below it that is built in.
-platform::CpuLevel InteriorRunLevel(platform::CpuLevel level);
+/// The interior run of the best instruction set at or below `level` that is built in and
+/// this machine runs, with that set's level; kPlain gives InteriorRun_C.
+const platform::KernelEntry<InteriorRunFunction>& InteriorRunFor(platform::CpuLevel level);
 
-/// The interior run for an instruction-set level (the best one at or below it
-/// that is built in); kPlain gives InteriorRun_C.
-InteriorRunFunction SelectInteriorRun(platform::CpuLevel level);
-
-/// The level the interior run currently in use was written for; tests may lower
-/// it (never above the machine's). Not thread-safe: set it before rendering.
-void UseRotationCpuLevel(platform::CpuLevel level);
-platform::CpuLevel RotationCpuLevel();
+/// The levels with interior runs of their own in this build that this machine runs, plain first.
+platform::CpuLevelList InteriorRunLevels();
 
 namespace detail {
 /// The span of one row by walking its pixels one by one, as the plan defines

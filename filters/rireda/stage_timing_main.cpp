@@ -57,7 +57,7 @@ int main(int argc, char** argv) {
     const double n = times.frames;
     std::printf("rireda stages, %d frames, interior level %d: zoom %.2f ms  window %.2f ms  rotation %.2f ms  "
                 "total %.2f ms per frame\n",
-                times.frames, static_cast<int>(rireda::RotationCpuLevel()), 1e3 * times.zoom / n,
+                times.frames, static_cast<int>(rireda::InteriorRunFor(platform::ActiveCpuLevel()).level), 1e3 * times.zoom / n,
                 1e3 * times.window / n, 1e3 * times.rotation / n, 1e3 * times.total / n);
     return 0;
 }

@@ -26,9 +26,15 @@ struct RenderKernels {
     SelectionRowFunction selectionRow;
 };
 
-/// Each returns null when the build has no such kernels.
+/// The kernels of each instruction set, declared where the build has them.
+#if defined(FILTERS_HAVE_SSE2)
 const RenderKernels* RenderKernelsSse2() noexcept;
+#endif
+#if defined(FILTERS_HAVE_AVX2)
 const RenderKernels* RenderKernelsAvx2() noexcept;
+#endif
+#if defined(FILTERS_HAVE_AVX512)
 const RenderKernels* RenderKernelsAvx512() noexcept;
+#endif
 
 }  // namespace tetrafold

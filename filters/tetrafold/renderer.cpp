@@ -7,6 +7,7 @@
 
 #include "filters/tetrafold/render_kernels.h"
 #include "filters/tetrafold/tetrafold_settings.h"
+#include "platform/kernel_choice.h"
 
 namespace tetrafold {
 namespace {
@@ -38,31 +39,32 @@ void SelectionRow(const SelectionEdge edges[4], int row, const uint32_t* in, int
     for (int column = 0; column < width; ++column) out[column] = pixel::Selection(edges, column, row, in[column]);
 }
 
-const RenderKernels* KernelsFor(platform::CpuLevel level) {
-    switch (level) {
-        case platform::CpuLevel::kSse2: return RenderKernelsSse2();
-        case platform::CpuLevel::kAvx2: return RenderKernelsAvx2();
-        case platform::CpuLevel::kAvx512: return RenderKernelsAvx512();
-        default: return nullptr;
-    }
-}
+using KernelEntry = platform::KernelEntry<const RenderKernels* (*)() noexcept>;
+constexpr KernelEntry kEntries[] = {
+    {platform::CpuLevel::kPlain, nullptr},
+#if defined(FILTERS_HAVE_SSE2)
+    {platform::CpuLevel::kSse2, RenderKernelsSse2},
+#endif
+#if defined(FILTERS_HAVE_AVX2)
+    {platform::CpuLevel::kAvx2, RenderKernelsAvx2},
+#endif
+#if defined(FILTERS_HAVE_AVX512)
+    {platform::CpuLevel::kAvx512, RenderKernelsAvx512},
+#endif
+};
+constexpr platform::KernelTable<const RenderKernels* (*)() noexcept> kKernels{kEntries};
 
-platform::CpuLevel DetectedLevel() {
-    static const platform::CpuLevel level = platform::DetectCpuLevel();
-    return level;
+/// The row kernels under `cap`; null for the plain loops.
+const RenderKernels* KernelsFor(platform::CpuLevel cap) {
+    const KernelEntry& entry = kKernels.For(cap);
+    return entry.kernels != nullptr ? entry.kernels() : nullptr;
 }
 
 }  // namespace
 
-bool HasRenderKernels(platform::CpuLevel level) noexcept {
-    return KernelsFor(level) != nullptr && static_cast<int>(DetectedLevel()) >= static_cast<int>(level);
-}
+platform::CpuLevelList RenderKernelLevels() noexcept { return kKernels.Levels(); }
 
-platform::CpuLevel RenderPathFor(platform::CpuLevel cap) noexcept {
-    for (int level = static_cast<int>(cap); level > static_cast<int>(platform::CpuLevel::kPlain); --level)
-        if (HasRenderKernels(static_cast<platform::CpuLevel>(level))) return static_cast<platform::CpuLevel>(level);
-    return platform::CpuLevel::kPlain;
-}
+platform::CpuLevel RenderPathFor(platform::CpuLevel cap) noexcept { return kKernels.For(cap).level; }
 
 void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
                   const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap) noexcept {
@@ -70,7 +72,7 @@ void RenderMapped(SourceView source, DestinationView destination, int width, int
     if (interpolation != 0 && interpolation != 1) return CopyFrame(source, destination, width, height);
     const SampleSource sample{reinterpret_cast<const uint8_t*>(source.data), source.pitch, width, height, fillPixel};
     MappedRowFunction renderRow = interpolation == 0 ? NearestRow : BilinearRow;
-    if (const RenderKernels* kernels = KernelsFor(RenderPathFor(cap)); kernels != nullptr && FitsVectorOffsets(sample))
+    if (const RenderKernels* kernels = KernelsFor(cap); kernels != nullptr && FitsVectorOffsets(sample))
         renderRow = interpolation == 0 ? kernels->nearestRow : kernels->bilinearRow;
     for (int row = 0; row < height; ++row) {
         const size_t first = static_cast<size_t>(row) * width;
@@ -103,7 +105,7 @@ void RenderSelection(SourceView source, DestinationView destination, int width, 
         edges[e].length = std::sqrt(dx * dx + dr * dr);
     }
     SelectionRowFunction renderRow = SelectionRow;
-    if (const RenderKernels* kernels = KernelsFor(RenderPathFor(cap)); kernels != nullptr)
+    if (const RenderKernels* kernels = KernelsFor(cap); kernels != nullptr)
         renderRow = kernels->selectionRow;
     for (int row = 0; row < height; ++row)
         renderRow(edges, row, SourceRow(source, row), width, DestinationRow(destination, row));
@@ -137,15 +139,5 @@ void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destin
     }
     RenderMapped(source, destination, width, height, s.mapX, s.mapY, s.interpolation, SwapRedBlue(s.fillColour));
 }
-
-#if !defined(FILTERS_HAVE_SSE2)
-const RenderKernels* RenderKernelsSse2() noexcept { return nullptr; }
-#endif
-#if !defined(FILTERS_HAVE_AVX2)
-const RenderKernels* RenderKernelsAvx2() noexcept { return nullptr; }
-#endif
-#if !defined(FILTERS_HAVE_AVX512)
-const RenderKernels* RenderKernelsAvx512() noexcept { return nullptr; }
-#endif
 
 }  // namespace tetrafold

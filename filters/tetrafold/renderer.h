@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "platform/cpu_features.h"
+#include "platform/kernel_choice.h"
 #include "filters/tetrafold/mappings.h"
 
 namespace tetrafold {
@@ -40,8 +41,8 @@ void RenderSelection(SourceView source, DestinationView destination, int width, 
 void RenderSelection(SourceView source, DestinationView destination, int width, int height,
                      const Quadrilateral& input, platform::CpuLevel cap) noexcept;
 
-/// Whether this build has row kernels for `level` and the CPU can run them.
-bool HasRenderKernels(platform::CpuLevel level) noexcept;
+/// The levels with row kernels of their own in this build that this machine runs, plain first.
+platform::CpuLevelList RenderKernelLevels() noexcept;
 /// The instruction set the renderer uses under `cap` (kPlain: the reference loops). The mapped
 /// view also takes the reference loops for a source too large for 32-bit byte offsets.
 platform::CpuLevel RenderPathFor(platform::CpuLevel cap) noexcept;

@@ -123,33 +123,36 @@ constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, FindPoints_SSE2, Ma
 #if defined(FILTERS_HAVE_AVX2)
 constexpr LevelKernels kAvx2Kernels{"avx2", CountLanes_SSE2, FindPoints_AVX2, MapFrame_AVX2, MapRamps_AVX2};
 #endif
-#if defined(FILTERS_HAVE_AVX512)
+#if defined(FILTERS_HAVE_AVX512) && defined(FILTERS_HAVE_AVX512VBMI)
 constexpr LevelKernels kAvx512Kernels{"avx512", CountLanes_AVX512, FindPoints_AVX512, MapFrame_AVX512VBMI, nullptr};
 #endif
 
-}  // namespace
-
-const LevelKernels& LevelKernelsFor(platform::CpuLevel level) {
-    const platform::CpuLevel machine = platform::DetectCpuLevel();
-    if (static_cast<int>(machine) < static_cast<int>(level)) level = machine;
-#if defined(FILTERS_HAVE_AVX512)
-    // The byte permutes and the bit extract come on top of the AVX-512 level.
-    static const bool vbmi = __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("bmi2");
-    if (level == platform::CpuLevel::kAvx512 && vbmi) return kAvx512Kernels;
+using platform::CpuLevel;
+constexpr platform::KernelEntry<const LevelKernels*> kEntries[] = {
+    {CpuLevel::kPlain, &kPlainKernels},
+#if defined(FILTERS_HAVE_SSE2)
+    {CpuLevel::kSse2, &kSse2Kernels},
 #endif
 #if defined(FILTERS_HAVE_AVX2)
-    if (level >= platform::CpuLevel::kAvx2) return kAvx2Kernels;
+    {CpuLevel::kAvx2, &kAvx2Kernels},
 #endif
-#if defined(FILTERS_HAVE_SSE2)
-    if (level >= platform::CpuLevel::kSse2) return kSse2Kernels;
+#if defined(FILTERS_HAVE_AVX512) && defined(FILTERS_HAVE_AVX512VBMI)
+    // The map's byte permutes come on top of the AVX-512 level.
+    {CpuLevel::kAvx512, &kAvx512Kernels, platform::CpuExtension::kAvx512Vbmi},
 #endif
-    return kPlainKernels;
-}
+};
+constexpr platform::KernelTable<const LevelKernels*> kKernels{kEntries};
+
+}  // namespace
+
+const LevelKernels& LevelKernelsFor(platform::CpuLevel level) { return *kKernels.For(level).kernels; }
 
 const LevelKernels& BestLevelKernels() {
     static const LevelKernels& best = LevelKernelsFor(platform::ActiveCpuLevel());
     return best;
 }
+
+platform::CpuLevelList KernelLevels() { return kKernels.Levels(); }
 
 void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                    const LevelSettings& settings, const LevelKernels* kernels) {

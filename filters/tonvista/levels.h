@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "platform/cpu_features.h"
+#include "platform/kernel_choice.h"
 
 namespace tonvista {
 
@@ -96,7 +97,7 @@ void MapRow_C(const uint32_t* source, uint32_t* destination, int width, const La
 #if defined(FILTERS_HAVE_AVX2)
 void MapRow_AVX2(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables);
 #endif
-#if defined(FILTERS_HAVE_AVX512)
+#if defined(FILTERS_HAVE_AVX512VBMI)
 void MapRow_AVX512VBMI(const uint32_t* source, uint32_t* destination, int width, const LaneTables tables);
 #endif
 
@@ -115,7 +116,7 @@ void MapFrame_SSE2(const PixelRows& source, uint8_t* destination, ptrdiff_t dest
 void MapFrame_AVX2(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                    const LaneTables tables);
 #endif
-#if defined(FILTERS_HAVE_AVX512)
+#if defined(FILTERS_HAVE_AVX512VBMI)
 void MapFrame_AVX512VBMI(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                          const LaneTables tables);
 #endif
@@ -143,9 +144,12 @@ struct LevelKernels {
 };
 
 /// The fastest kernels at or below `level` that this machine runs ("plain" at kPlain).
+/// The "avx512" set maps with the byte permutes of VBMI: a machine without them takes "avx2".
 const LevelKernels& LevelKernelsFor(platform::CpuLevel level);
 /// The kernels this machine and FILTERS_CPU allow.
 const LevelKernels& BestLevelKernels();
+/// The levels with kernels of their own on this machine and build, plain first.
+platform::CpuLevelList KernelLevels();
 
 /// The whole per-frame correction: count, build the tables, map (or copy a degenerate
 /// frame). Source and destination have the same size and may be the same memory.

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "frame_scaler/frame_scaler.h"
+#include "frame_scaler/pass_kernels.h"
 #include "scaler_test_support.h"
 #include "support/frame_diff.h"
 #include "support/guarded_frame.h"
@@ -49,18 +50,8 @@ RandomCase MakeCase(std::mt19937& random) {
     return c;
 }
 
-std::vector<platform::CpuLevel> FastLevels() {
-    std::vector<platform::CpuLevel> levels;
-    for (platform::CpuLevel level : {platform::CpuLevel::kSse2, platform::CpuLevel::kAvx2, platform::CpuLevel::kAvx512}) {
-        FrameScaler probe;
-        probe.UseCpuLevel(level);
-        if (probe.CpuLevelInUse() == level) levels.push_back(level);
-    }
-    return levels;
-}
-
 TEST(FrameScalerDifferential, EveryPassImplementationMatchesTheReference) {
-    const std::vector<platform::CpuLevel> levels = FastLevels();
+    const platform::CpuLevelList levels = PassKernelLevels().AbovePlain();
     ASSERT_FALSE(levels.empty()) << "no fast passes built for this machine";
     std::printf("fast levels tested:");
     for (platform::CpuLevel level : levels) std::printf(" %d", static_cast<int>(level));

@@ -1,97 +1,141 @@
-// Which vector path each filter takes on this machine, printed, and checked against
-// what the machine offers by its own CPUID: with AVX2 there, every filter that has
-// AVX2 kernels must take them, in the 64-bit and in the 32-bit Windows build alike.
+// Which vector path each filter takes on this machine, printed, and checked against what the
+// processor reports through its own CPUID: a level is detected exactly where the processor
+// offers everything that level's files are built with, every filter asked for a level takes
+// its best kernels at or below it that the machine runs, and with no level asked, the best
+// ones the machine and FILTERS_CPU allow (ctest runs this under each cap too), in the 64-bit
+// and in the 32-bit Windows build alike.
 #include <cpuid.h>
 #include <gtest/gtest.h>
 #include <immintrin.h>
 
 #include <cstdio>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "filters/calmora/settings.h"
 #include "filters/calmora/smoothing.h"
 #include "filters/rireda/rotation.h"
-#include "frame_scaler/frame_scaler.h"
-#include "platform/cpu_features.h"
 #include "filters/tetrafold/renderer.h"
 #include "filters/tonvista/levels.h"
+#include "frame_scaler/frame_scaler.h"
+#include "platform/cpu_features.h"
 
 namespace {
 
 using platform::CpuLevel;
 
+constexpr CpuLevel kLevels[] = {CpuLevel::kPlain, CpuLevel::kSse2, CpuLevel::kAvx2, CpuLevel::kAvx512};
+
 CpuLevel LevelNamed(const std::string& name) {
-    for (CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2, CpuLevel::kAvx512})
+    for (CpuLevel level : kLevels)
         if (name == platform::CpuLevelName(level)) return level;
+    ADD_FAILURE() << "no level is named " << name;
     return CpuLevel::kPlain;
 }
 
 __attribute__((target("xsave"))) unsigned long long EnabledStates() { return _xgetbv(0); }
 
-/// AVX2 usable by this process, asked of the processor directly rather than through
-/// the detection under test: the instruction set, and the system saving the ymm state.
-bool CpuidSaysAvx2() {
+struct Cpuid {
+    CpuLevel level = CpuLevel::kPlain;
+    bool vbmi = false;
+};
+
+/// The level this process may use and VBMI, asked of the processor directly rather than
+/// through the detection under test: each instruction set the level's files are built with,
+/// and the system saving the vector state.
+Cpuid AskTheProcessor() {
+    Cpuid cpu;
     unsigned eax = 0, ebx = 0, ecx = 0, edx = 0;
-    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx)) return false;
-    const bool osSavesAvx = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 && (EnabledStates() & 6) == 6;
-    if (!osSavesAvx || !__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return false;
-    return (ebx & bit_AVX2) != 0;
+    if (!__get_cpuid(1, &eax, &ebx, &ecx, &edx) || (edx & bit_SSE2) == 0) return cpu;
+    cpu.level = CpuLevel::kSse2;
+    const bool popcnt = (ecx & bit_POPCNT) != 0;
+    const bool osSavesYmm = (ecx & bit_OSXSAVE) != 0 && (ecx & bit_AVX) != 0 && (EnabledStates() & 0x06) == 0x06;
+    unsigned extended = 0;
+    if (__get_cpuid(0x80000001, &eax, &ebx, &extended, &edx) == 0) extended = 0;
+    const bool lzcnt = (extended & bit_ABM) != 0;
+    if (!osSavesYmm || !__get_cpuid_count(7, 0, &eax, &ebx, &ecx, &edx)) return cpu;
+    const unsigned avx2Set = bit_AVX2 | bit_BMI | bit_BMI2;
+    if ((ebx & avx2Set) != avx2Set || !lzcnt || !popcnt) return cpu;
+    cpu.level = CpuLevel::kAvx2;
+#if defined(__x86_64__)  // no 32-bit build has AVX-512 kernels
+    const unsigned avx512Set = bit_AVX512F | bit_AVX512BW | bit_AVX512VL | bit_AVX512DQ;
+    const bool osSavesZmm = (EnabledStates() & 0xE6) == 0xE6;
+    if (!osSavesZmm || (ebx & avx512Set) != avx512Set) return cpu;
+    cpu.level = CpuLevel::kAvx512;
+    cpu.vbmi = (ecx & bit_AVX512VBMI) != 0;
+#endif
+    return cpu;
 }
 
 struct FilterPath {
     std::string filter;
-    std::string path;  ///< the path it takes now, under FILTERS_CPU
-    CpuLevel withAvx2;  ///< its best path on a machine with AVX2 and no AVX-512
+    CpuLevel path;
 };
 
-std::vector<FilterPath> PathsOnThisMachine() {
+calmora::SmoothingParameters CalmoraParameters(int diameter) {
+    calmora::CalmoraSettings settings{};
+    settings.level = 2;
+    settings.diameter = diameter;
+    calmora::DeriveParameters(settings);
+    return calmora::WorkingParameters(settings);
+}
+
+const char* const kCalmoraWindows[] = {"Calmora 3x3", "Calmora 5x5", "Calmora 7x7"};
+
+/// Each filter's path when asked for a level, or with none asked (the default, under FILTERS_CPU).
+std::vector<FilterPath> Paths(std::optional<CpuLevel> asked) {
+    const CpuLevel level = asked.value_or(platform::ActiveCpuLevel());
     std::vector<FilterPath> paths;
-    const char* windows[] = {"3x3", "5x5", "7x7"};
-    for (int diameter = 0; diameter < 3; ++diameter) {
-        calmora::CalmoraSettings settings{};
-        settings.level = 2;
-        settings.diameter = diameter;
-        calmora::DeriveParameters(settings);
-        const CpuLevel level = calmora::SmoothingPathFor(calmora::WorkingParameters(settings), 1920, 1080,
-                                                         platform::ActiveCpuLevel());
-        paths.push_back({std::string("Calmora ") + windows[diameter], platform::CpuLevelName(level), CpuLevel::kAvx2});
-    }
-    const frame_scaler::FrameScaler scaler;
-    paths.push_back({"Rireda FrameScaler passes", platform::CpuLevelName(scaler.CpuLevelInUse()), CpuLevel::kAvx2});
-    paths.push_back({"Rireda rotation renderer", platform::CpuLevelName(rireda::InteriorRunLevel(rireda::RotationCpuLevel())),
-                     CpuLevel::kAvx2});
-    paths.push_back({"Tonvista", tonvista::BestLevelKernels().name, CpuLevel::kAvx2});
-    paths.push_back({"Tetrafold renderer", platform::CpuLevelName(tetrafold::RenderPathFor(platform::ActiveCpuLevel())),
-                     CpuLevel::kAvx2});
+    for (int diameter = 0; diameter < 3; ++diameter)
+        paths.push_back({kCalmoraWindows[diameter],
+                         calmora::SmoothingPathFor(CalmoraParameters(diameter), 1920, 1080, level)});
+    frame_scaler::FrameScaler scaler;
+    if (asked) scaler.UseCpuLevel(*asked);
+    paths.push_back({"Rireda FrameScaler passes", scaler.CpuLevelInUse()});
+    paths.push_back({"Rireda rotation renderer", rireda::InteriorRunFor(level).level});
+    const tonvista::LevelKernels& tonvista = asked ? tonvista::LevelKernelsFor(*asked) : tonvista::BestLevelKernels();
+    paths.push_back({"Tonvista", LevelNamed(tonvista.name)});
+    paths.push_back({"Tetrafold renderer", tetrafold::RenderPathFor(level)});
     return paths;
 }
 
-TEST(CpuPaths, EveryFilterTakesItsBestPathForThisMachine) {
-    const bool avx2 = CpuidSaysAvx2();
-    const CpuLevel detected = platform::DetectCpuLevel();
-    const char* cap = std::getenv("FILTERS_CPU");
-    std::printf("CPUID: AVX2 %s; detected level %s; FILTERS_CPU %s\n", avx2 ? "usable" : "not usable",
-                platform::CpuLevelName(detected), cap != nullptr ? cap : "not set");
-    const std::vector<FilterPath> paths = PathsOnThisMachine();
-    for (const FilterPath& p : paths) std::printf("  %-28s %s\n", p.filter.c_str(), p.path.c_str());
+/// Every filter has kernels for every level a build has; Tonvista's AVX-512 set also needs VBMI.
+CpuLevel Expected(const FilterPath& p, CpuLevel asked, const Cpuid& cpu) {
+    const CpuLevel level = platform::LowerCpuLevel(asked, cpu.level);
+    if (p.filter == "Tonvista" && level == CpuLevel::kAvx512 && !cpu.vbmi) return CpuLevel::kAvx2;
+    return level;
+}
 
-    // The detection agrees with the processor about AVX2.
-    EXPECT_EQ(avx2, static_cast<int>(detected) >= static_cast<int>(CpuLevel::kAvx2));
-#if !defined(__x86_64__)
-    // A 32-bit build has no AVX-512 kernels, and its level never claims them.
-    EXPECT_LE(static_cast<int>(detected), static_cast<int>(CpuLevel::kAvx2));
-#endif
-    if (!avx2) GTEST_SKIP() << "this processor (or its system) offers no AVX2";
+TEST(CpuPaths, DetectionAgreesWithTheProcessor) {
+    const Cpuid cpu = AskTheProcessor();
+    EXPECT_EQ(platform::CpuLevelName(platform::DetectCpuLevel()), std::string(platform::CpuLevelName(cpu.level)));
+    EXPECT_EQ(platform::MachineHas(platform::CpuExtension::kAvx512Vbmi), cpu.vbmi);
+}
+
+TEST(CpuPaths, EveryFilterTakesItsBestPathForThisMachine) {
+    const Cpuid cpu = AskTheProcessor();
+    const char* cap = std::getenv("FILTERS_CPU");
+    std::printf("CPUID: level %s%s; detected %s; FILTERS_CPU %s\n", platform::CpuLevelName(cpu.level),
+                cpu.vbmi ? " with VBMI" : "", platform::CpuLevelName(platform::DetectCpuLevel()),
+                cap != nullptr ? cap : "not set");
     const CpuLevel active = platform::ActiveCpuLevel();
-    for (const FilterPath& p : paths) {
-        const CpuLevel expected = static_cast<int>(active) < static_cast<int>(p.withAvx2) ? active : p.withAvx2;
-        if (static_cast<int>(active) <= static_cast<int>(CpuLevel::kAvx2))
-            EXPECT_EQ(p.path, platform::CpuLevelName(expected)) << p.filter;
-        else  // AVX-512 (64-bit builds only): that path, or at least the AVX2 one
-            EXPECT_GE(static_cast<int>(LevelNamed(p.path)), static_cast<int>(expected)) << p.filter << ": " << p.path;
+    const CpuLevel allowed = platform::LowerCpuLevel(cpu.level, platform::CpuLevelCap());
+    EXPECT_EQ(platform::CpuLevelName(active), std::string(platform::CpuLevelName(allowed)));
+    for (const FilterPath& p : Paths(std::nullopt)) {
+        std::printf("  %-28s %s\n", p.filter.c_str(), platform::CpuLevelName(p.path));
+        EXPECT_EQ(platform::CpuLevelName(p.path), std::string(platform::CpuLevelName(Expected(p, active, cpu))))
+            << p.filter;
     }
+}
+
+TEST(CpuPaths, EveryFilterKeepsToTheLevelAsked) {
+    const Cpuid cpu = AskTheProcessor();
+    for (CpuLevel asked : kLevels)
+        for (const FilterPath& p : Paths(asked))
+            EXPECT_EQ(platform::CpuLevelName(p.path), std::string(platform::CpuLevelName(Expected(p, asked, cpu))))
+                << p.filter << " asked for " << platform::CpuLevelName(asked);
 }
 
 }  // namespace

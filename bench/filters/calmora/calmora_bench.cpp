@@ -98,7 +98,7 @@ void RegisterAll() {
                  {platform::CpuLevel::kAvx512, "avx512"}};
     const char* windows[] = {"3x3", "5x5", "7x7"};
     for (const auto& path : paths) {
-        if (path.level != platform::CpuLevel::kPlain && !calmora::HasKernels(path.level)) continue;
+        if (!calmora::KernelLevels().Contains(path.level)) continue;
         for (int diameter = 0; diameter < 3; ++diameter)
             for (bool perChannel : {false, true}) {
                 const std::string name = std::string("Smooth/") + path.name + "/" + windows[diameter] +

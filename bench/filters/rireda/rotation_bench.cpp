@@ -35,7 +35,7 @@ struct Square {
 // The middle 1920 × 1080 of a square of the output's diagonal, turned by 10 degrees,
 // as the rotation stage renders it.
 void RenderRotationMiddle(benchmark::State& state, platform::CpuLevel level) {
-    if (!platform::CpuAtLeast(level)) {
+    if (!rireda::InteriorRunLevels().Contains(level)) {
         state.SkipWithError("instruction set not available");
         return;
     }
@@ -51,14 +51,11 @@ void RenderRotationMiddle(benchmark::State& state, platform::CpuLevel level) {
     rireda::RotationState rotation{};
     rotation.angleCode = rireda::AngleCode(10.0);
     rireda::PlanRotation(rotation, side, side);
-    const platform::CpuLevel original = rireda::RotationCpuLevel();
-    rireda::UseRotationCpuLevel(level);
     for (auto _ : state) {
         rireda::RenderRotationRegion(rotation, destination, window.record, side / 2 - kWidth / 2,
-                                     side / 2 - kHeight / 2);
+                                     side / 2 - kHeight / 2, level);
         benchmark::DoNotOptimize(out.data());
     }
-    rireda::UseRotationCpuLevel(original);
     rireda::ReleaseRotation(rotation);
     state.counters["Mpixel/s"] =
         benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6, benchmark::Counter::kIsRate);

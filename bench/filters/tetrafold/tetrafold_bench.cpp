@@ -91,7 +91,7 @@ int main(int argc, char** argv) {
     std::vector<std::pair<std::string, platform::CpuLevel>> levels;
     for (auto [name, level] : {std::pair{"avx512", platform::CpuLevel::kAvx512}, std::pair{"avx2", platform::CpuLevel::kAvx2},
                                std::pair{"sse2", platform::CpuLevel::kSse2}})
-        if (tetrafold::HasRenderKernels(level)) levels.emplace_back(name, level);
+        if (tetrafold::RenderKernelLevels().Contains(level)) levels.emplace_back(name, level);
     levels.emplace_back("plain", platform::CpuLevel::kPlain);
     for (const auto& [name, level] : levels)
         benchmark::RegisterBenchmark(("BM_Render/" + name).c_str(), BM_Render, level)

@@ -42,12 +42,7 @@ SmoothingParameters Parameters(int level, int diameter, bool perChannel = false,
 }
 
 /// The reference and every vector path this build has and this machine runs.
-std::vector<CpuLevel> Paths() {
-    std::vector<CpuLevel> paths{CpuLevel::kPlain};
-    for (CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2, CpuLevel::kAvx512})
-        if (calmora::HasKernels(level)) paths.push_back(level);
-    return paths;
-}
+platform::CpuLevelList Paths() { return calmora::KernelLevels(); }
 
 uint32_t Grey(int value, int top = 0) {
     const uint32_t v = static_cast<uint32_t>(value);
@@ -320,7 +315,7 @@ RandomCase MakeRandomCase(int width, int height, std::mt19937& random) {
 }
 
 TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
-    const std::vector<CpuLevel> paths = Paths();
+    const platform::CpuLevelList paths = Paths();
     if (paths.size() == 1) GTEST_SKIP() << "no vector path on this machine";
     const char* seedText = std::getenv("CALMORA_TEST_SEED");  // rerun a printed seed
     const unsigned seed = seedText ? static_cast<unsigned>(std::strtoul(seedText, nullptr, 10)) : std::random_device{}();
@@ -376,12 +371,15 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
     EXPECT_GT(compared, 0);
 }
 
-#if defined(FILTERS_HAVE_AVX512)  // only x86-64 builds have AVX-512 kernels, and with them both sets
+#if defined(FILTERS_HAVE_AVX512)  // only x86-64 builds have AVX-512 kernels
 TEST(CalmoraSmoothing, BothAvx512KernelSetsGiveTheReferenceBytes) {
     // Smooth takes one AVX-512 set per machine (with VBMI where it has it); both are checked here.
-    if (!calmora::HasKernels(CpuLevel::kAvx512)) GTEST_SKIP() << "no AVX-512 on this machine";
+    if (!Paths().Contains(CpuLevel::kAvx512)) GTEST_SKIP() << "no AVX-512 on this machine";
     std::vector<std::pair<const char*, const calmora::RowKernels*>> sets{{"avx512", calmora::RowKernelsAvx512()}};
-    if (platform::CpuHasAvx512Vbmi()) sets.emplace_back("avx512 vbmi", calmora::RowKernelsAvx512Vbmi());
+#if defined(FILTERS_HAVE_AVX512VBMI)
+    if (platform::MachineHas(platform::CpuExtension::kAvx512Vbmi))
+        sets.emplace_back("avx512 vbmi", calmora::RowKernelsAvx512Vbmi());
+#endif
     std::mt19937 random(std::random_device{}());
     for (int round = 0; round < 60; ++round) {
         const int width = 34 + static_cast<int>(random() % 200), height = 1 + static_cast<int>(random() % 12);

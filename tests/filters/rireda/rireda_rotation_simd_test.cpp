@@ -14,16 +14,7 @@ namespace {
 
 using platform::CpuLevel;
 
-std::vector<CpuLevel> FasterLevels() {
-    std::vector<CpuLevel> levels;
-    for (CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2, CpuLevel::kAvx512}) {
-        if (!platform::CpuAtLeast(level)) break;
-        // Count a level only when it brings its own run.
-        if (rireda::SelectInteriorRun(level) != rireda::SelectInteriorRun(static_cast<CpuLevel>(static_cast<int>(level) - 1)))
-            levels.push_back(level);
-    }
-    return levels;
-}
+platform::CpuLevelList FasterLevels() { return rireda::InteriorRunLevels().AbovePlain(); }
 
 uint32_t Seed() {
     const uint32_t seed = std::random_device{}();
@@ -37,7 +28,10 @@ TEST(RiredaRotationSimd, FasterRunsAreRealAndDifferFromPlain) {
     std::printf("faster levels tested:");
     for (CpuLevel level : levels) std::printf(" %d", static_cast<int>(level));
     std::printf("\n");
-    for (CpuLevel level : levels) EXPECT_NE(rireda::SelectInteriorRun(level), &rireda::InteriorRun_C);
+    for (CpuLevel level : levels) {
+        EXPECT_EQ(rireda::InteriorRunFor(level).level, level);
+        EXPECT_NE(rireda::InteriorRunFor(level).kernels, &rireda::InteriorRun_C);
+    }
 }
 
 // Runs placed against the end of the source block, any count, any position whose
@@ -70,8 +64,8 @@ TEST(RiredaRotationSimd, InteriorRunsGiveThePlainBytes) {
         rireda::InteriorRun_C(block.data(), pitch, x0, y0, stepX, stepY, count, weights.data(), expected.data());
         for (CpuLevel level : FasterLevels()) {
             std::fill(actual.begin(), actual.end(), 0xDEADBEEFu);
-            rireda::SelectInteriorRun(level)(block.data(), pitch, x0, y0, stepX, stepY, count, weights.data(),
-                                             actual.data());
+            rireda::InteriorRunFor(level).kernels(block.data(), pitch, x0, y0, stepX, stepY, count, weights.data(),
+                                                  actual.data());
             ASSERT_EQ(actual, expected) << "seed " << seed << " trial " << trial << " level " << static_cast<int>(level);
         }
     }
@@ -80,7 +74,6 @@ TEST(RiredaRotationSimd, InteriorRunsGiveThePlainBytes) {
 TEST(RiredaRotationSimd, WholeRotationsGiveThePlainBytes) {
     const uint32_t seed = Seed();
     std::mt19937 random(seed);
-    const CpuLevel original = rireda::RotationCpuLevel();
 #if defined(_WIN32)
     const int trials = 6;
 #else
@@ -103,19 +96,16 @@ TEST(RiredaRotationSimd, WholeRotationsGiveThePlainBytes) {
         state.fillColour = static_cast<uint32_t>(random()) & 0xFFFFFFu;
         ASSERT_EQ(rireda::PlanRotation(state, side, side), 0);
         std::vector<uint32_t> expected(source.size()), actual(source.size());
-        rireda::UseRotationCpuLevel(CpuLevel::kPlain);
         destinationRecord.data = expected.data();
-        rireda::RenderRotation(state, destinationRecord, sourceRecord);
+        rireda::RenderRotation(state, destinationRecord, sourceRecord, CpuLevel::kPlain);
         for (CpuLevel level : FasterLevels()) {
-            rireda::UseRotationCpuLevel(level);
             std::fill(actual.begin(), actual.end(), 0u);
             destinationRecord.data = actual.data();
-            rireda::RenderRotation(state, destinationRecord, sourceRecord);
+            rireda::RenderRotation(state, destinationRecord, sourceRecord, level);
             ASSERT_EQ(actual, expected) << "seed " << seed << " side " << side << " code " << state.angleCode;
         }
         rireda::ReleaseRotation(state);
     }
-    rireda::UseRotationCpuLevel(original);
 }
 
 }  // namespace

@@ -17,12 +17,7 @@ namespace {
 using platform::CpuLevel;
 
 /// The vector paths this build has and this machine runs.
-std::vector<CpuLevel> VectorPaths() {
-    std::vector<CpuLevel> paths;
-    for (CpuLevel level : {CpuLevel::kSse2, CpuLevel::kAvx2, CpuLevel::kAvx512})
-        if (HasRenderKernels(level)) paths.push_back(level);
-    return paths;
-}
+platform::CpuLevelList VectorPaths() { return RenderKernelLevels().AbovePlain(); }
 
 constexpr uint32_t kPoison = 0xC0FFEE11;
 
@@ -62,7 +57,7 @@ int32_t RandomEntry(std::mt19937& random, int size, bool isX) {
 }
 
 TEST(RenderPaths, MappedViewMatchesThePlainLoops) {
-    const std::vector<CpuLevel> paths = VectorPaths();
+    const platform::CpuLevelList paths = VectorPaths();
 #if defined(__i386__) || defined(__x86_64__)
     ASSERT_FALSE(paths.empty()) << "no vector path on this machine";
 #endif

@@ -220,12 +220,8 @@ TEST(TonvistaLevels, InPlaceAndRepeatable) {
 
 // Every kernel set this machine runs besides the plain reference, each once.
 std::vector<const LevelKernels*> FastKernels() {
-    const LevelKernels* plain = &LevelKernelsFor(platform::CpuLevel::kPlain);
     std::vector<const LevelKernels*> sets;
-    for (platform::CpuLevel level : {platform::CpuLevel::kSse2, platform::CpuLevel::kAvx2, platform::CpuLevel::kAvx512}) {
-        const LevelKernels* kernels = &LevelKernelsFor(level);
-        if (kernels != plain && std::find(sets.begin(), sets.end(), kernels) == sets.end()) sets.push_back(kernels);
-    }
+    for (platform::CpuLevel level : KernelLevels().AbovePlain()) sets.push_back(&LevelKernelsFor(level));
     return sets;
 }
 
@@ -331,10 +327,10 @@ TEST(TonvistaLevels, FastMappingMatchesTheReferenceOnAnyTables) {
         for (uint8_t& entry : lane) entry = static_cast<uint8_t>(random());
     std::vector<MapRowFunction> rowMappers;
 #if defined(FILTERS_HAVE_AVX2)
-    if (platform::DetectCpuLevel() >= platform::CpuLevel::kAvx2) rowMappers.push_back(MapRow_AVX2);
+    if (KernelLevels().Contains(platform::CpuLevel::kAvx2)) rowMappers.push_back(MapRow_AVX2);
 #endif
-#if defined(FILTERS_HAVE_AVX512)
-    if (std::string(LevelKernelsFor(platform::CpuLevel::kAvx512).name) == "avx512") rowMappers.push_back(MapRow_AVX512VBMI);
+#if defined(FILTERS_HAVE_AVX512VBMI)
+    if (platform::MachineHas(platform::CpuExtension::kAvx512Vbmi)) rowMappers.push_back(MapRow_AVX512VBMI);
 #endif
     // Every tail length of the 32- and 64-pixel blocks, from an odd start, against the end of the
     // buffer; with a random top table and with the identity (which the AVX2 lookup skips).

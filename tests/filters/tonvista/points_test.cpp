@@ -120,15 +120,6 @@ std::vector<Frame> Frames() {
     return frames;
 }
 
-std::vector<const LevelKernels*> EveryKernelSet() {
-    std::vector<const LevelKernels*> sets;
-    for (platform::CpuLevel level : {platform::CpuLevel::kSse2, platform::CpuLevel::kAvx2, platform::CpuLevel::kAvx512}) {
-        const LevelKernels* kernels = &LevelKernelsFor(level);
-        if (std::find(sets.begin(), sets.end(), kernels) == sets.end()) sets.push_back(kernels);
-    }
-    return sets;
-}
-
 TEST(TonvistaPoints, KernelsFindThePlainPoints) {
     const std::vector<LevelSettings> settings = {
         {20, 20, 50, 0, 0, 0, 0, 0}, {0, 0, 50, 0, 0, 0, 0, 0}, {500, 300, 0, 0, 0, 0, 0, 0},
@@ -152,10 +143,11 @@ TEST(TonvistaPoints, KernelsFindThePlainPoints) {
             if (s.dark == 20 || s.dark == 0) {
                 EXPECT_EQ(PointsFromWindows(windows, above, pixels, budgets, fromWindows), frame.windowsHold);
             }
-            for (const LevelKernels* kernels : EveryKernelSet()) {
-                SCOPED_TRACE(kernels->name);
+            for (platform::CpuLevel level : KernelLevels().AbovePlain()) {
+                const LevelKernels& kernels = LevelKernelsFor(level);
+                SCOPED_TRACE(kernels.name);
                 LanePoints points[kLanes];
-                kernels->points(frame.Rows(), budgets, points);
+                kernels.points(frame.Rows(), budgets, points);
                 for (int lane = 0; lane < kLanes; ++lane) {
                     EXPECT_EQ(points[lane].darkPoint, expected[lane].darkPoint) << "lane " << lane;
                     EXPECT_EQ(points[lane].brightPoint, expected[lane].brightPoint) << "lane " << lane;
@@ -167,7 +159,7 @@ TEST(TonvistaPoints, KernelsFindThePlainPoints) {
 
 #if defined(FILTERS_HAVE_AVX2)
 TEST(TonvistaPoints, RampArithmeticMatchesTheTables) {
-    if (platform::DetectCpuLevel() < platform::CpuLevel::kAvx2) GTEST_SKIP() << "no AVX2 here";
+    if (!KernelLevels().Contains(platform::CpuLevel::kAvx2)) GTEST_SKIP() << "no AVX2 here";
     std::mt19937 random(21);
     const int width = 37, height = 5;  // a tail after the eight-pixel steps
     std::vector<uint32_t> source(static_cast<size_t>(width) * height);
