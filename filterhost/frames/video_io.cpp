@@ -35,15 +35,6 @@ std::unique_ptr<ChildProcess> StartTool(const std::string& path, const std::vect
 // ("take 12:30.mp4") is not read as a protocol.
 std::string FileUrl(const std::string& path) { return "file:" + path; }
 
-std::string LowerExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 std::map<std::string, std::string> ParseKeyValues(const std::string& text) {
     std::map<std::string, std::string> values;
     std::istringstream lines(text);
