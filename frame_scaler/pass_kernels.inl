@@ -56,23 +56,3 @@ void VerticalBilinear(const uint32_t* a, const uint32_t* b, uint32_t* out, int32
     }
     for (; x < count; ++x) out[x] = scalar::BilinearPixel(a[x], b[x], static_cast<uint32_t>(u));
 }
-
-/// The number of tap pairs as a type: 1, 2, 3, 4 or 6, or 0 for a count known at run time only.
-template <int kPairs>
-struct FixedPairs {
-    static constexpr int kCount = kPairs;
-};
-
-/// Calls run(FixedPairs<n>()) with n = pairs for the counts the filters use, so the horizontal
-/// kernel's tap loop unrolls, and with n = 0 otherwise.
-template <class Run>
-inline __attribute__((always_inline)) void WithFixedPairs(int32_t pairs, Run run) {
-    switch (pairs) {
-    case 1: run(FixedPairs<1>()); break;
-    case 2: run(FixedPairs<2>()); break;
-    case 3: run(FixedPairs<3>()); break;
-    case 4: run(FixedPairs<4>()); break;
-    case 6: run(FixedPairs<6>()); break;
-    default: run(FixedPairs<0>()); break;
-    }
-}

@@ -80,9 +80,14 @@ void HorizontalRunT(const uint32_t* row, uint32_t* out, int32_t count, const int
 
 void HorizontalRun(const uint32_t* row, uint32_t* out, int32_t count, const int32_t* first, const int32_t* weights,
                    int32_t pairs, int32_t bias, int32_t shift) {
-    WithFixedPairs(pairs, [&](auto fixed) {
-        HorizontalRunT<decltype(fixed)::kCount>(row, out, count, first, weights, pairs, bias, shift);
-    });
+    switch (pairs) {
+    case 1: HorizontalRunT<1>(row, out, count, first, weights, pairs, bias, shift); break;
+    case 2: HorizontalRunT<2>(row, out, count, first, weights, pairs, bias, shift); break;
+    case 3: HorizontalRunT<3>(row, out, count, first, weights, pairs, bias, shift); break;
+    case 4: HorizontalRunT<4>(row, out, count, first, weights, pairs, bias, shift); break;
+    case 6: HorizontalRunT<6>(row, out, count, first, weights, pairs, bias, shift); break;
+    default: HorizontalRunT<0>(row, out, count, first, weights, pairs, bias, shift); break;
+    }
 }
 
 // Kept per width: two columns per register, widened by a byte shuffle and put in order by a lane permute.
