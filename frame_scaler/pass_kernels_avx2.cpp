@@ -1,6 +1,6 @@
 // AVX2 row kernels: two output columns per register in the horizontal pass (one per
 // 128-bit lane, tap pairs spread to 16-bit words by one byte shuffle), eight columns
-// per step in the vertical pass.
+// per step in the vertical passes (the shared ones, pass_kernels.inl).
 #include <immintrin.h>
 
 #include "frame_scaler/pass_kernels.h"
@@ -10,6 +10,30 @@ namespace frame_scaler {
 
 namespace {
 
+// The operations of the shared kernels (pass_kernels.inl) on eight pixels, as two 128-bit lanes.
+struct Avx2 {
+    using Vec = __m256i;
+    static constexpr int32_t kPixels = 8;
+    static Vec Load(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void Store(uint32_t* p, Vec v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Vec Zero() { return _mm256_setzero_si256(); }
+    static Vec Set1x32(int32_t v) { return _mm256_set1_epi32(v); }
+    static Vec Set1x16(int16_t v) { return _mm256_set1_epi16(v); }
+    static Vec InterleaveLowBytes(Vec a, Vec b) { return _mm256_unpacklo_epi8(a, b); }
+    static Vec InterleaveHighBytes(Vec a, Vec b) { return _mm256_unpackhi_epi8(a, b); }
+    static Vec MultiplyAddPairs(Vec a, Vec b) { return _mm256_madd_epi16(a, b); }
+    static Vec Add32(Vec a, Vec b) { return _mm256_add_epi32(a, b); }
+    static Vec Add16(Vec a, Vec b) { return _mm256_add_epi16(a, b); }
+    static Vec MultiplyLow16(Vec a, Vec b) { return _mm256_mullo_epi16(a, b); }
+    static Vec ShiftRightSigned32(Vec a, int bits) { return _mm256_srai_epi32(a, bits); }
+    static Vec ShiftRightLogical16(Vec a, int bits) { return _mm256_srli_epi16(a, bits); }
+    static Vec PackSigned32(Vec a, Vec b) { return _mm256_packs_epi32(a, b); }
+    static Vec PackUnsigned16(Vec a, Vec b) { return _mm256_packus_epi16(a, b); }
+};
+
+#include "frame_scaler/pass_kernels.inl"
+
+// Kept per width: two columns per register, through a byte shuffle SSE2 lacks.
 // Bytes b0 b1 g0 g1 r0 r1 t0 t1 of two neighbouring pixels, widened to words.
 inline __m256i SpreadPairs() {
     return _mm256_setr_epi8(0, -1, 4, -1, 1, -1, 5, -1, 2, -1, 6, -1, 3, -1, 7, -1,
@@ -66,48 +90,7 @@ void HorizontalRun(const uint32_t* row, uint32_t* out, int32_t count, const int3
     }
 }
 
-void VerticalTable(const uint32_t* const* rows, uint32_t* out, int32_t count, const int32_t* entry, int32_t taps) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i bias = _mm256_set1_epi32(8192);
-    int32_t x = 0;
-    for (; x + 8 <= count; x += 8) {
-        __m256i sum0 = bias, sum1 = bias, sum2 = bias, sum3 = bias;
-        for (int32_t j = 0; j < taps; j += 2) {
-            const __m256i c = _mm256_set1_epi32(entry[j]);
-            const __m256i a = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[j] + x));
-            const __m256i b = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(rows[j + 1] + x));
-            const __m256i low = _mm256_unpacklo_epi8(a, b);
-            const __m256i high = _mm256_unpackhi_epi8(a, b);
-            sum0 = _mm256_add_epi32(sum0, _mm256_madd_epi16(_mm256_unpacklo_epi8(low, zero), c));
-            sum1 = _mm256_add_epi32(sum1, _mm256_madd_epi16(_mm256_unpackhi_epi8(low, zero), c));
-            sum2 = _mm256_add_epi32(sum2, _mm256_madd_epi16(_mm256_unpacklo_epi8(high, zero), c));
-            sum3 = _mm256_add_epi32(sum3, _mm256_madd_epi16(_mm256_unpackhi_epi8(high, zero), c));
-        }
-        // Unpacking and packing both work within lanes, so the columns come back in order.
-        const __m256i first = _mm256_packs_epi32(_mm256_srai_epi32(sum0, 14), _mm256_srai_epi32(sum1, 14));
-        const __m256i second = _mm256_packs_epi32(_mm256_srai_epi32(sum2, 14), _mm256_srai_epi32(sum3, 14));
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(first, second));
-    }
-    for (; x < count; ++x) out[x] = scalar::VerticalPixel(rows, x, entry, taps);
-}
-
-void VerticalBilinear(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t count, int32_t u) {
-    const __m256i zero = _mm256_setzero_si256();
-    const __m256i wa = _mm256_set1_epi16(static_cast<int16_t>(256 - u));
-    const __m256i wb = _mm256_set1_epi16(static_cast<int16_t>(u));
-    int32_t x = 0;
-    for (; x + 8 <= count; x += 8) {
-        const __m256i pa = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(a + x));
-        const __m256i pb = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(b + x));
-        const __m256i low = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpacklo_epi8(pa, zero), wa),
-                                                               _mm256_mullo_epi16(_mm256_unpacklo_epi8(pb, zero), wb)), 8);
-        const __m256i high = _mm256_srli_epi16(_mm256_add_epi16(_mm256_mullo_epi16(_mm256_unpackhi_epi8(pa, zero), wa),
-                                                                _mm256_mullo_epi16(_mm256_unpackhi_epi8(pb, zero), wb)), 8);
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + x), _mm256_packus_epi16(low, high));
-    }
-    for (; x < count; ++x) out[x] = scalar::BilinearPixel(a[x], b[x], static_cast<uint32_t>(u));
-}
-
+// Kept per width: two columns per register, widened by a byte shuffle and put in order by a lane permute.
 void CombinedBilinear(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t count, const int32_t* first,
                       const int32_t* weights, int32_t v) {
     const __m256i wa = _mm256_set1_epi16(static_cast<int16_t>(16 - v));
@@ -139,7 +122,7 @@ void CombinedBilinear(const uint32_t* a, const uint32_t* b, uint32_t* out, int32
     for (; i < count; ++i) out[i] = scalar::CombinedBilinearPixel(a, b, first[i], static_cast<uint32_t>(weights[4 * i + 2] & 0xffff), static_cast<uint32_t>(v));
 }
 
-constexpr PassKernels kAvx2Kernels = {HorizontalRun, VerticalTable, VerticalBilinear, CombinedBilinear};
+constexpr PassKernels kAvx2Kernels = {HorizontalRun, VerticalTable<Avx2>, VerticalBilinear<Avx2>, CombinedBilinear};
 
 }  // namespace
 

@@ -1,5 +1,6 @@
 // SSE2 row kernels: pixel pairs interleaved byte by byte and widened to 16 bits,
-// so one pmaddwd applies a coefficient pair to all four bytes of two taps.
+// so one pmaddwd applies a coefficient pair to all four bytes of two taps. The vertical
+// passes are the shared ones (pass_kernels.inl), four pixels per register.
 #include <emmintrin.h>
 
 #include "frame_scaler/pass_kernels.h"
@@ -9,6 +10,30 @@ namespace frame_scaler {
 
 namespace {
 
+// The operations of the shared kernels (pass_kernels.inl) on four pixels.
+struct Sse2 {
+    using Vec = __m128i;
+    static constexpr int32_t kPixels = 4;
+    static Vec Load(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void Store(uint32_t* p, Vec v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Vec Zero() { return _mm_setzero_si128(); }
+    static Vec Set1x32(int32_t v) { return _mm_set1_epi32(v); }
+    static Vec Set1x16(int16_t v) { return _mm_set1_epi16(v); }
+    static Vec InterleaveLowBytes(Vec a, Vec b) { return _mm_unpacklo_epi8(a, b); }
+    static Vec InterleaveHighBytes(Vec a, Vec b) { return _mm_unpackhi_epi8(a, b); }
+    static Vec MultiplyAddPairs(Vec a, Vec b) { return _mm_madd_epi16(a, b); }
+    static Vec Add32(Vec a, Vec b) { return _mm_add_epi32(a, b); }
+    static Vec Add16(Vec a, Vec b) { return _mm_add_epi16(a, b); }
+    static Vec MultiplyLow16(Vec a, Vec b) { return _mm_mullo_epi16(a, b); }
+    static Vec ShiftRightSigned32(Vec a, int bits) { return _mm_srai_epi32(a, bits); }
+    static Vec ShiftRightLogical16(Vec a, int bits) { return _mm_srli_epi16(a, bits); }
+    static Vec PackSigned32(Vec a, Vec b) { return _mm_packs_epi32(a, b); }
+    static Vec PackUnsigned16(Vec a, Vec b) { return _mm_packus_epi16(a, b); }
+};
+
+#include "frame_scaler/pass_kernels.inl"
+
+// Kept per width: one column per register, spread by unpacking (SSE2 has no byte shuffle).
 // Sum of one output column of the horizontal kernel, four 32-bit byte lanes.
 template <int kPairs>
 inline __m128i HorizontalColumn(const uint32_t* source, const int32_t* weights, int32_t pairs, __m128i bias,
@@ -58,48 +83,7 @@ void HorizontalRun(const uint32_t* row, uint32_t* out, int32_t count, const int3
     }
 }
 
-void VerticalTable(const uint32_t* const* rows, uint32_t* out, int32_t count, const int32_t* entry, int32_t taps) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i bias = _mm_set1_epi32(8192);
-    int32_t x = 0;
-    for (; x + 4 <= count; x += 4) {
-        __m128i sum0 = bias, sum1 = bias, sum2 = bias, sum3 = bias;
-        for (int32_t j = 0; j < taps; j += 2) {
-            const __m128i c = _mm_set1_epi32(entry[j]);
-            const __m128i a = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j] + x));
-            const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(rows[j + 1] + x));
-            const __m128i low = _mm_unpacklo_epi8(a, b);
-            const __m128i high = _mm_unpackhi_epi8(a, b);
-            sum0 = _mm_add_epi32(sum0, _mm_madd_epi16(_mm_unpacklo_epi8(low, zero), c));
-            sum1 = _mm_add_epi32(sum1, _mm_madd_epi16(_mm_unpackhi_epi8(low, zero), c));
-            sum2 = _mm_add_epi32(sum2, _mm_madd_epi16(_mm_unpacklo_epi8(high, zero), c));
-            sum3 = _mm_add_epi32(sum3, _mm_madd_epi16(_mm_unpackhi_epi8(high, zero), c));
-        }
-        const __m128i first = _mm_packs_epi32(_mm_srai_epi32(sum0, 14), _mm_srai_epi32(sum1, 14));
-        const __m128i second = _mm_packs_epi32(_mm_srai_epi32(sum2, 14), _mm_srai_epi32(sum3, 14));
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(first, second));
-    }
-    for (; x < count; ++x) out[x] = scalar::VerticalPixel(rows, x, entry, taps);
-}
-
-void VerticalBilinear(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t count, int32_t u) {
-    const __m128i zero = _mm_setzero_si128();
-    const __m128i wa = _mm_set1_epi16(static_cast<int16_t>(256 - u));
-    const __m128i wb = _mm_set1_epi16(static_cast<int16_t>(u));
-    int32_t x = 0;
-    for (; x + 4 <= count; x += 4) {
-        const __m128i pa = _mm_loadu_si128(reinterpret_cast<const __m128i*>(a + x));
-        const __m128i pb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + x));
-        // Products and sums stay below 65536: unsigned 16-bit lanes suffice.
-        const __m128i low = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpacklo_epi8(pa, zero), wa),
-                                                         _mm_mullo_epi16(_mm_unpacklo_epi8(pb, zero), wb)), 8);
-        const __m128i high = _mm_srli_epi16(_mm_add_epi16(_mm_mullo_epi16(_mm_unpackhi_epi8(pa, zero), wa),
-                                                          _mm_mullo_epi16(_mm_unpackhi_epi8(pb, zero), wb)), 8);
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + x), _mm_packus_epi16(low, high));
-    }
-    for (; x < count; ++x) out[x] = scalar::BilinearPixel(a[x], b[x], static_cast<uint32_t>(u));
-}
-
+// Kept per width: one column per register, its two taps summed by a byte shift of the register.
 void CombinedBilinear(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t count, const int32_t* first,
                       const int32_t* weights, int32_t v) {
     const __m128i zero = _mm_setzero_si128();
@@ -122,7 +106,7 @@ void CombinedBilinear(const uint32_t* a, const uint32_t* b, uint32_t* out, int32
     for (; i < count; ++i) out[i] = static_cast<uint32_t>(_mm_cvtsi128_si32(_mm_packus_epi16(column(i), zero)));
 }
 
-constexpr PassKernels kSse2Kernels = {HorizontalRun, VerticalTable, VerticalBilinear, CombinedBilinear};
+constexpr PassKernels kSse2Kernels = {HorizontalRun, VerticalTable<Sse2>, VerticalBilinear<Sse2>, CombinedBilinear};
 
 }  // namespace
 

@@ -10,15 +10,6 @@
 namespace filterhost {
 namespace {
 
-std::string LowerExtension(const std::string& path) {
-    const size_t slash = path.find_last_of("/\\");
-    const size_t dot = path.find_last_of('.');
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
-
 // Wider numbers than this are refused: no file name holds them usefully, and the padding
 // would be built in memory first.
 constexpr size_t kMaxNumberWidth = 32;
@@ -41,6 +32,15 @@ bool HasNumberPattern(const std::string& path) {
 }
 
 }  // namespace
+
+std::string LowerExtension(const std::string& path) {
+    const size_t slash = path.find_last_of("/\\");
+    const size_t dot = path.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
+    std::string extension = path.substr(dot + 1);
+    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return extension;
+}
 
 std::string SequenceName(const std::string& pattern, long long number) {
     size_t percent = 0, end = 0;

@@ -18,6 +18,9 @@ enum class MediaKind { kStream, kRaw, kPng, kPngSequence, kVideo };
 /// number ("frame%04d.png") a PNG sequence, anything else a video file. (A device or named
 /// pipe without an extension, such as /dev/null, gives and takes raw frames.)
 MediaKind KindOf(const std::string& path);
+/// The extension of the last name in `path` (what follows its last dot), in lower case;
+/// "" when that name has none.
+std::string LowerExtension(const std::string& path);
 
 struct SourceOptions {
     int width = 0, height = 0;  ///< raw input size (--size)

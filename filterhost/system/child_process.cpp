@@ -2,6 +2,14 @@
 
 namespace filterhost {
 
+// The same on every platform: ReadSome is the platform's read of the pipe.
+std::string ChildProcess::ReadAll() {
+    std::string text;
+    while (ReadSome(text)) {
+    }
+    return text;
+}
+
 std::string LastLines(const std::string& text, int lines) {
     std::vector<std::string> kept;
     for (size_t start = 0; start < text.size();) {

@@ -1,6 +1,7 @@
 // A program started with a pipe to its stdin or from its stdout, and its stderr
 // kept in a temporary file (gone with us) so a failure can be reported with its last lines.
-// posix_spawn in posix/child_process.cpp, CreateProcess in win/child_process.cpp.
+// posix_spawn in posix/child_process.cpp, CreateProcess in win/child_process.cpp; what does
+// not depend on the platform in child_process.cpp.
 #pragma once
 
 #include <string>

@@ -168,65 +168,46 @@ void BilinearRowAvx2(const SampleSource& s, const int32_t* rowX, const int32_t* 
     for (; column < width; ++column) out[column] = pixel::Bilinear(s, rowX[column], rowY[column]);
 }
 
-// Four pixels of the selection view: the same double operations, in the same order, as the
-// plain code, so the bytes agree.
-inline __m128i SelectionQuad(const __m256d f[4], __m128i pixels) {
-    const __m256d k = _mm256_mul_pd(f[0], _mm256_mul_pd(_mm256_mul_pd(f[3], f[2]), f[1]));
-    const __m128i byteMask = _mm_set1_epi32(255);
-    const __m256d red = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 16), byteMask));
-    const __m256d green = _mm256_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 8), byteMask));
-    const __m256d blue = _mm256_cvtepi32_pd(_mm_and_si128(pixels, byteMask));
-    const __m256d newRed = _mm256_add_pd(_mm256_mul_pd(red, k),
-                                         _mm256_mul_pd(_mm256_sub_pd(_mm256_set1_pd(1.0), k), _mm256_set1_pd(255.0)));
-    const __m128i r = _mm256_cvttpd_epi32(newRed), g = _mm256_cvttpd_epi32(_mm256_mul_pd(green, k));
-    const __m128i b = _mm256_cvttpd_epi32(_mm256_mul_pd(blue, k));
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
-}
+// The selection view's operations (selection_row.inl): four doubles, so eight pixels a step.
+struct SelectionAvx2 {
+    using Doubles = __m256d;
+    using Pixels = __m256i;
+    using Half = __m128i;
+    using Near = __m256d;
+    static constexpr int kDoubles = 4;
+    static Doubles Set1(double v) { return _mm256_set1_pd(v); }
+    static Doubles FirstColumns(int64_t xS) {
+        const double first = static_cast<double>(0 - xS);
+        return _mm256_setr_pd(first, first + 1, first + 2, first + 3);
+    }
+    static Doubles Add(Doubles a, Doubles b) { return _mm256_add_pd(a, b); }
+    static Doubles Sub(Doubles a, Doubles b) { return _mm256_sub_pd(a, b); }
+    static Doubles Mul(Doubles a, Doubles b) { return _mm256_mul_pd(a, b); }
+    static Doubles Div(Doubles a, Doubles b) { return _mm256_div_pd(a, b); }
+    static Doubles Min(Doubles a, Doubles b) { return _mm256_min_pd(a, b); }
+    static Doubles Abs(Doubles a) { return _mm256_andnot_pd(_mm256_set1_pd(-0.0), a); }
+    static Near NoneNear() { return _mm256_setzero_pd(); }
+    static Near Less(Doubles a, Doubles b) { return _mm256_cmp_pd(a, b, _CMP_LT_OQ); }
+    static Near Or(Near a, Near b) { return _mm256_or_pd(a, b); }
+    static bool Any(Near a) { return _mm256_movemask_pd(a) != 0; }
+    static Pixels LoadPixels(const uint32_t* p) { return _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p)); }
+    static void StorePixels(uint32_t* p, Pixels v) { _mm256_storeu_si256(reinterpret_cast<__m256i*>(p), v); }
+    static Pixels ColourOnly(Pixels v) { return _mm256_and_si256(v, _mm256_set1_epi32(0xFFFFFF)); }
+    static Half LowHalf(Pixels v) { return _mm256_castsi256_si128(v); }
+    static Half HighHalf(Pixels v) { return _mm256_extracti128_si256(v, 1); }
+    static Pixels Join(Half low, Half high) { return _mm256_inserti128_si256(_mm256_castsi128_si256(low), high, 1); }
+    static Half ShiftRight(Half v, int bits) { return _mm_srli_epi32(v, bits); }
+    static Half LowByte(Half v) { return _mm_and_si128(v, _mm_set1_epi32(255)); }
+    static Doubles ToDoubles(Half v) { return _mm256_cvtepi32_pd(v); }
+    static Half Truncate(Doubles v) { return _mm256_cvttpd_epi32(v); }
+    static Half Compose(Half r, Half g, Half b) {
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+    }
+};
 
-void SelectionRowAvx2(const SelectionEdge edges[4], int row, const uint32_t* in, int width, uint32_t* out) {
-    __m256d rowTerm[4], dr[4], length[4], columnDiff[4];
-    for (int e = 0; e < 4; ++e) {
-        rowTerm[e] = _mm256_set1_pd(static_cast<double>(row - edges[e].rS) * static_cast<double>(edges[e].dx));
-        dr[e] = _mm256_set1_pd(static_cast<double>(edges[e].dr));
-        length[e] = _mm256_set1_pd(edges[e].length);
-        // Columns minus the start corner: whole numbers, exact in doubles.
-        const double first = static_cast<double>(0 - edges[e].xS);
-        columnDiff[e] = _mm256_setr_pd(first, first + 1, first + 2, first + 3);
-    }
-    const __m256d four = _mm256_set1_pd(4.0), eight = _mm256_set1_pd(8.0), one = _mm256_set1_pd(1.0);
-    const __m256d signOnly = _mm256_set1_pd(-0.0);
-    const __m256i colourMask = _mm256_set1_epi32(0xFFFFFF);
-    int column = 0;
-    for (; column + 8 <= width; column += 8) {
-        __m256d distance[2][4];
-        __m256d near = _mm256_setzero_pd();
-        for (int e = 0; e < 4; ++e) {
-            for (int h = 0; h < 2; ++h) {
-                const __m256d diff = h == 0 ? columnDiff[e] : _mm256_add_pd(columnDiff[e], four);
-                const __m256d cross = _mm256_sub_pd(_mm256_mul_pd(diff, dr[e]), rowTerm[e]);
-                distance[h][e] = _mm256_andnot_pd(signOnly, cross);
-                // Farther than one length from the line the factor is 1; a zero length never counts.
-                near = _mm256_or_pd(near, _mm256_cmp_pd(distance[h][e], length[e], _CMP_LT_OQ));
-            }
-            columnDiff[e] = _mm256_add_pd(columnDiff[e], eight);
-        }
-        const __m256i pixels = _mm256_loadu_si256(reinterpret_cast<const __m256i*>(in + column));
-        if (_mm256_movemask_pd(near) == 0) {
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column), _mm256_and_si256(pixels, colourMask));
-            continue;
-        }
-        __m128i result[2];
-        for (int h = 0; h < 2; ++h) {
-            __m256d f[4];
-            // min returns its second operand for NaN (a zero-length edge): factor 1 as in the plain code.
-            for (int e = 0; e < 4; ++e) f[e] = _mm256_min_pd(_mm256_div_pd(distance[h][e], length[e]), one);
-            result[h] = SelectionQuad(f, h == 0 ? _mm256_castsi256_si128(pixels) : _mm256_extracti128_si256(pixels, 1));
-        }
-        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + column),
-                            _mm256_inserti128_si256(_mm256_castsi128_si256(result[0]), result[1], 1));
-    }
-    for (; column < width; ++column) out[column] = pixel::Selection(edges, column, row, in[column]);
-}
+#include "filters/tetrafold/selection_row.inl"
+
+constexpr SelectionRowFunction SelectionRowAvx2 = SelectionRow<SelectionAvx2>;
 
 constexpr RenderKernels kAvx2Kernels{NearestRowAvx2, BilinearRowAvx2, SelectionRowAvx2};
 

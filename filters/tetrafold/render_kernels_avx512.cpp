@@ -179,62 +179,45 @@ void BilinearRowAvx512(const SampleSource& s, const int32_t* rowX, const int32_t
     for (; column < width; ++column) out[column] = pixel::Bilinear(s, rowX[column], rowY[column]);
 }
 
-// Eight pixels of the selection view: the same double operations, in the same order, as the
-// plain code, so the bytes agree.
-inline __m256i SelectionOctet(const __m512d f[4], __m256i pixels) {
-    const __m512d k = _mm512_mul_pd(f[0], _mm512_mul_pd(_mm512_mul_pd(f[3], f[2]), f[1]));
-    const __m256i byteMask = _mm256_set1_epi32(255);
-    const __m512d red = _mm512_cvtepi32_pd(_mm256_and_si256(_mm256_srli_epi32(pixels, 16), byteMask));
-    const __m512d green = _mm512_cvtepi32_pd(_mm256_and_si256(_mm256_srli_epi32(pixels, 8), byteMask));
-    const __m512d blue = _mm512_cvtepi32_pd(_mm256_and_si256(pixels, byteMask));
-    const __m512d newRed = _mm512_add_pd(_mm512_mul_pd(red, k),
-                                         _mm512_mul_pd(_mm512_sub_pd(_mm512_set1_pd(1.0), k), _mm512_set1_pd(255.0)));
-    const __m256i r = _mm512_cvttpd_epi32(newRed), g = _mm512_cvttpd_epi32(_mm512_mul_pd(green, k));
-    const __m256i b = _mm512_cvttpd_epi32(_mm512_mul_pd(blue, k));
-    return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
-}
+// The selection view's operations (selection_row.inl): eight doubles, so sixteen pixels a step.
+struct SelectionAvx512 {
+    using Doubles = __m512d;
+    using Pixels = __m512i;
+    using Half = __m256i;
+    using Near = __mmask8;
+    static constexpr int kDoubles = 8;
+    static Doubles Set1(double v) { return _mm512_set1_pd(v); }
+    static Doubles FirstColumns(int64_t xS) {
+        return _mm512_add_pd(_mm512_set1_pd(static_cast<double>(0 - xS)), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
+    }
+    static Doubles Add(Doubles a, Doubles b) { return _mm512_add_pd(a, b); }
+    static Doubles Sub(Doubles a, Doubles b) { return _mm512_sub_pd(a, b); }
+    static Doubles Mul(Doubles a, Doubles b) { return _mm512_mul_pd(a, b); }
+    static Doubles Div(Doubles a, Doubles b) { return _mm512_div_pd(a, b); }
+    static Doubles Min(Doubles a, Doubles b) { return _mm512_min_pd(a, b); }
+    static Doubles Abs(Doubles a) { return _mm512_abs_pd(a); }
+    static Near NoneNear() { return 0; }
+    static Near Less(Doubles a, Doubles b) { return _mm512_cmp_pd_mask(a, b, _CMP_LT_OQ); }
+    static Near Or(Near a, Near b) { return static_cast<Near>(a | b); }
+    static bool Any(Near a) { return a != 0; }
+    static Pixels LoadPixels(const uint32_t* p) { return _mm512_loadu_si512(p); }
+    static void StorePixels(uint32_t* p, Pixels v) { _mm512_storeu_si512(p, v); }
+    static Pixels ColourOnly(Pixels v) { return _mm512_and_si512(v, _mm512_set1_epi32(0xFFFFFF)); }
+    static Half LowHalf(Pixels v) { return _mm512_castsi512_si256(v); }
+    static Half HighHalf(Pixels v) { return _mm512_extracti64x4_epi64(v, 1); }
+    static Pixels Join(Half low, Half high) { return _mm512_inserti64x4(_mm512_castsi256_si512(low), high, 1); }
+    static Half ShiftRight(Half v, int bits) { return _mm256_srli_epi32(v, bits); }
+    static Half LowByte(Half v) { return _mm256_and_si256(v, _mm256_set1_epi32(255)); }
+    static Doubles ToDoubles(Half v) { return _mm512_cvtepi32_pd(v); }
+    static Half Truncate(Doubles v) { return _mm512_cvttpd_epi32(v); }
+    static Half Compose(Half r, Half g, Half b) {
+        return _mm256_or_si256(_mm256_or_si256(_mm256_slli_epi32(r, 16), _mm256_slli_epi32(g, 8)), b);
+    }
+};
 
-void SelectionRowAvx512(const SelectionEdge edges[4], int row, const uint32_t* in, int width, uint32_t* out) {
-    __m512d rowTerm[4], dr[4], length[4], columnDiff[4];
-    for (int e = 0; e < 4; ++e) {
-        rowTerm[e] = _mm512_set1_pd(static_cast<double>(row - edges[e].rS) * static_cast<double>(edges[e].dx));
-        dr[e] = _mm512_set1_pd(static_cast<double>(edges[e].dr));
-        length[e] = _mm512_set1_pd(edges[e].length);
-        // Columns minus the start corner: whole numbers, exact in doubles.
-        const double first = static_cast<double>(0 - edges[e].xS);
-        columnDiff[e] = _mm512_add_pd(_mm512_set1_pd(first), _mm512_setr_pd(0, 1, 2, 3, 4, 5, 6, 7));
-    }
-    const __m512d eight = _mm512_set1_pd(8.0), sixteen = _mm512_set1_pd(16.0), one = _mm512_set1_pd(1.0);
-    const __m512i colourMask = _mm512_set1_epi32(0xFFFFFF);
-    int column = 0;
-    for (; column + 16 <= width; column += 16) {
-        __m512d distance[2][4];
-        __mmask8 near = 0;
-        for (int e = 0; e < 4; ++e) {
-            for (int h = 0; h < 2; ++h) {
-                const __m512d diff = h == 0 ? columnDiff[e] : _mm512_add_pd(columnDiff[e], eight);
-                distance[h][e] = _mm512_abs_pd(_mm512_sub_pd(_mm512_mul_pd(diff, dr[e]), rowTerm[e]));
-                // Farther than one length from the line the factor is 1; a zero length never counts.
-                near |= _mm512_cmp_pd_mask(distance[h][e], length[e], _CMP_LT_OQ);
-            }
-            columnDiff[e] = _mm512_add_pd(columnDiff[e], sixteen);
-        }
-        const __m512i pixels = _mm512_loadu_si512(in + column);
-        if (near == 0) {
-            _mm512_storeu_si512(out + column, _mm512_and_si512(pixels, colourMask));
-            continue;
-        }
-        __m256i result[2];
-        for (int h = 0; h < 2; ++h) {
-            __m512d f[4];
-            // min returns its second operand for NaN (a zero-length edge): factor 1 as in the plain code.
-            for (int e = 0; e < 4; ++e) f[e] = _mm512_min_pd(_mm512_div_pd(distance[h][e], length[e]), one);
-            result[h] = SelectionOctet(f, h == 0 ? _mm512_castsi512_si256(pixels) : _mm512_extracti64x4_epi64(pixels, 1));
-        }
-        _mm512_storeu_si512(out + column, _mm512_inserti64x4(_mm512_castsi256_si512(result[0]), result[1], 1));
-    }
-    for (; column < width; ++column) out[column] = pixel::Selection(edges, column, row, in[column]);
-}
+#include "filters/tetrafold/selection_row.inl"
+
+constexpr SelectionRowFunction SelectionRowAvx512 = SelectionRow<SelectionAvx512>;
 
 constexpr RenderKernels kAvx512Kernels{NearestRowAvx512, BilinearRowAvx512, SelectionRowAvx512};
 

@@ -125,65 +125,47 @@ void BilinearRowSse2(const SampleSource& s, const int32_t* rowX, const int32_t* 
     for (; column < width; ++column) out[column] = pixel::Bilinear(s, rowX[column], rowY[column]);
 }
 
-// Two pixels of the selection view: the same double operations, in the same order, as the
-// plain code, so the bytes agree.
-inline __m128i SelectionPair(const __m128d f[4], __m128i pixels) {
-    const __m128d k = _mm_mul_pd(f[0], _mm_mul_pd(_mm_mul_pd(f[3], f[2]), f[1]));
-    const __m128i byteMask = _mm_set1_epi32(255);
-    const __m128d red = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 16), byteMask));
-    const __m128d green = _mm_cvtepi32_pd(_mm_and_si128(_mm_srli_epi32(pixels, 8), byteMask));
-    const __m128d blue = _mm_cvtepi32_pd(_mm_and_si128(pixels, byteMask));
-    const __m128d newRed =
-        _mm_add_pd(_mm_mul_pd(red, k), _mm_mul_pd(_mm_sub_pd(_mm_set1_pd(1.0), k), _mm_set1_pd(255.0)));
-    const __m128i r = _mm_cvttpd_epi32(newRed), g = _mm_cvttpd_epi32(_mm_mul_pd(green, k));
-    const __m128i b = _mm_cvttpd_epi32(_mm_mul_pd(blue, k));
-    return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
-}
+// The selection view's operations (selection_row.inl): two doubles, so four pixels a step.
+struct SelectionSse2 {
+    using Doubles = __m128d;
+    using Pixels = __m128i;
+    using Half = __m128i;  // two pixels, in the low half
+    using Near = __m128d;
+    static constexpr int kDoubles = 2;
+    static Doubles Set1(double v) { return _mm_set1_pd(v); }
+    static Doubles FirstColumns(int64_t xS) {
+        return _mm_setr_pd(static_cast<double>(0 - xS), static_cast<double>(1 - xS));
+    }
+    static Doubles Add(Doubles a, Doubles b) { return _mm_add_pd(a, b); }
+    static Doubles Sub(Doubles a, Doubles b) { return _mm_sub_pd(a, b); }
+    static Doubles Mul(Doubles a, Doubles b) { return _mm_mul_pd(a, b); }
+    static Doubles Div(Doubles a, Doubles b) { return _mm_div_pd(a, b); }
+    static Doubles Min(Doubles a, Doubles b) { return _mm_min_pd(a, b); }
+    static Doubles Abs(Doubles a) {
+        return _mm_and_pd(a, _mm_castsi128_pd(_mm_set_epi32(0x7FFFFFFF, -1, 0x7FFFFFFF, -1)));
+    }
+    static Near NoneNear() { return _mm_setzero_pd(); }
+    static Near Less(Doubles a, Doubles b) { return _mm_cmplt_pd(a, b); }
+    static Near Or(Near a, Near b) { return _mm_or_pd(a, b); }
+    static bool Any(Near a) { return _mm_movemask_pd(a) != 0; }
+    static Pixels LoadPixels(const uint32_t* p) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(p)); }
+    static void StorePixels(uint32_t* p, Pixels v) { _mm_storeu_si128(reinterpret_cast<__m128i*>(p), v); }
+    static Pixels ColourOnly(Pixels v) { return _mm_and_si128(v, _mm_set1_epi32(0xFFFFFF)); }
+    static Half LowHalf(Pixels v) { return v; }
+    static Half HighHalf(Pixels v) { return _mm_srli_si128(v, 8); }
+    static Pixels Join(Half low, Half high) { return _mm_unpacklo_epi64(low, high); }
+    static Half ShiftRight(Half v, int bits) { return _mm_srli_epi32(v, bits); }
+    static Half LowByte(Half v) { return _mm_and_si128(v, _mm_set1_epi32(255)); }
+    static Doubles ToDoubles(Half v) { return _mm_cvtepi32_pd(v); }
+    static Half Truncate(Doubles v) { return _mm_cvttpd_epi32(v); }
+    static Half Compose(Half r, Half g, Half b) {
+        return _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+    }
+};
 
-void SelectionRowSse2(const SelectionEdge edges[4], int row, const uint32_t* in, int width, uint32_t* out) {
-    __m128d rowTerm[4], dr[4], length[4], columnDiff[4];
-    for (int e = 0; e < 4; ++e) {
-        rowTerm[e] = _mm_set1_pd(static_cast<double>(row - edges[e].rS) * static_cast<double>(edges[e].dx));
-        dr[e] = _mm_set1_pd(static_cast<double>(edges[e].dr));
-        length[e] = _mm_set1_pd(edges[e].length);
-        // Columns minus the start corner: whole numbers, exact in doubles.
-        columnDiff[e] = _mm_setr_pd(static_cast<double>(0 - edges[e].xS), static_cast<double>(1 - edges[e].xS));
-    }
-    const __m128d two = _mm_set1_pd(2.0), four = _mm_set1_pd(4.0), one = _mm_set1_pd(1.0);
-    const __m128d absMask = _mm_castsi128_pd(_mm_set_epi32(0x7FFFFFFF, -1, 0x7FFFFFFF, -1));
-    const __m128i colourMask = _mm_set1_epi32(0xFFFFFF);
-    int column = 0;
-    for (; column + 4 <= width; column += 4) {
-        __m128d distance[2][4];
-        __m128d near = _mm_setzero_pd();
-        for (int e = 0; e < 4; ++e) {
-            for (int h = 0; h < 2; ++h) {
-                const __m128d diff = h == 0 ? columnDiff[e] : _mm_add_pd(columnDiff[e], two);
-                const __m128d cross = _mm_sub_pd(_mm_mul_pd(diff, dr[e]), rowTerm[e]);
-                distance[h][e] = _mm_and_pd(cross, absMask);
-                // Farther than one length from the line the factor is 1; a zero length never counts.
-                near = _mm_or_pd(near, _mm_cmplt_pd(distance[h][e], length[e]));
-            }
-            columnDiff[e] = _mm_add_pd(columnDiff[e], four);
-        }
-        const __m128i pixels = _mm_loadu_si128(reinterpret_cast<const __m128i*>(in + column));
-        if (_mm_movemask_pd(near) == 0) {
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(out + column), _mm_and_si128(pixels, colourMask));
-            continue;
-        }
-        __m128i result[2];
-        for (int h = 0; h < 2; ++h) {
-            __m128d f[4];
-            for (int e = 0; e < 4; ++e) {
-                // min returns its second operand for NaN (a zero-length edge): factor 1 as in the plain code.
-                f[e] = _mm_min_pd(_mm_div_pd(distance[h][e], length[e]), one);
-            }
-            result[h] = SelectionPair(f, h == 0 ? pixels : _mm_srli_si128(pixels, 8));
-        }
-        _mm_storeu_si128(reinterpret_cast<__m128i*>(out + column), _mm_unpacklo_epi64(result[0], result[1]));
-    }
-    for (; column < width; ++column) out[column] = pixel::Selection(edges, column, row, in[column]);
-}
+#include "filters/tetrafold/selection_row.inl"
+
+constexpr SelectionRowFunction SelectionRowSse2 = SelectionRow<SelectionSse2>;
 
 constexpr RenderKernels kSse2Kernels{NearestRowSse2, BilinearRowSse2, SelectionRowSse2};
 

@@ -143,7 +143,6 @@ std::string ChildProcess::ErrorTail(int lines) {
     return LastLines(text, lines);
 }
 
-
 bool ChildProcess::ReadSome(std::string& text) {
     char buffer[4096];
     for (;;) {
@@ -156,13 +155,6 @@ bool ChildProcess::ReadSome(std::string& text) {
         text.append(buffer, static_cast<size_t>(got));
         return true;
     }
-}
-
-std::string ChildProcess::ReadAll() {
-    std::string text;
-    while (ReadSome(text)) {
-    }
-    return text;
 }
 
 }  // namespace filterhost

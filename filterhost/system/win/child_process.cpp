@@ -137,20 +137,12 @@ std::string ChildProcess::ErrorTail(int lines) {
     return LastLines(text, lines);
 }
 
-
 bool ChildProcess::ReadSome(std::string& text) {
     char buffer[4096];
     const int got = fd_ < 0 ? 0 : _read(fd_, buffer, sizeof buffer);
     if (got <= 0) return false;
     text.append(buffer, static_cast<size_t>(got));
     return true;
-}
-
-std::string ChildProcess::ReadAll() {
-    std::string text;
-    while (ReadSome(text)) {
-    }
-    return text;
 }
 
 }  // namespace filterhost
