@@ -37,6 +37,7 @@ void VerticalTable(const uint32_t* const* rows, uint32_t* out, int32_t count, co
     for (; x < count; ++x) out[x] = scalar::VerticalPixel(rows, x, entry, taps);
 }
 
+/// The bilinear kernel: (a × (256 − u) + b × u) >> 8 per byte, the bytes widened to 16-bit lanes.
 template <class V>
 void VerticalBilinear(const uint32_t* a, const uint32_t* b, uint32_t* out, int32_t count, int32_t u) {
     using Vec = typename V::Vec;
