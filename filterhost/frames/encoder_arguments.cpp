@@ -3,20 +3,12 @@
 #include <cctype>
 #include <cstdio>
 
+#include "filterhost/frames/media.h"
 #include "filterhost/frames/video_facts.h"
 #include "filterhost/system/errors.h"
 
 namespace filterhost {
 namespace {
-
-std::string LowerExtension(const std::string& path) {
-    const size_t dot = path.find_last_of('.');
-    const size_t slash = path.find_last_of("/\\");
-    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return "";
-    std::string extension = path.substr(dot + 1);
-    for (char& c : extension) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return extension;
-}
 
 bool OneOf(const std::string& value, std::initializer_list<const char*> names) {
     for (const char* name : names)
