@@ -47,9 +47,9 @@ void FindPoints_AVX512(const PixelRows& frame, const PointBudgets& budgets, Lane
 }
 
 void CountLanes_AVX512(const PixelRows& frame, LaneCounts counts) {
-    if (static_cast<int64_t>(frame.width) * frame.height < 65536) return CountLanes_SSE2(frame, counts);
-    CountByPairs(
-        frame, counts, [](uint64_t q) { return _pext_u64(q, 0x00FF000000FF0000ull); });
+    if (static_cast<int64_t>(frame.width) * frame.height < 65536 ||
+        !CountByPairs(frame, counts, [](uint64_t q) { return _pext_u64(q, 0x00FF000000FF0000ull); }))
+        CountLanes_SSE2(frame, counts);
 }
 
 }  // namespace tonvista

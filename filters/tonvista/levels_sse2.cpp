@@ -83,13 +83,14 @@ void FindPoints_SSE2(const PixelRows& frame, const PointBudgets& budgets, LanePo
 void CountLanes_SSE2(const PixelRows& frame, LaneCounts counts) {
 #if defined(__x86_64__)
     // The pair tables cost two 256 KiB clears and sums: worth it from about that many pixels.
-    if (static_cast<int64_t>(frame.width) * frame.height >= 65536)
-        return CountByPairs(
-            frame, counts, [](uint64_t q) {
-                // One multiply moves red(first) from bit 16 to 48 and red(second) from 48 to 56;
-                // the other products land below bit 32 or beyond bit 63.
-                return ((q & 0x00FF000000FF0000ull) * 0x0000000100000100ull) >> 48;
-            });
+    // Without scratch memory for them, lane by lane counts the same.
+    if (static_cast<int64_t>(frame.width) * frame.height >= 65536 &&
+        CountByPairs(frame, counts, [](uint64_t q) {
+            // One multiply moves red(first) from bit 16 to 48 and red(second) from 48 to 56;
+            // the other products land below bit 32 or beyond bit 63.
+            return ((q & 0x00FF000000FF0000ull) * 0x0000000100000100ull) >> 48;
+        }))
+        return;
 #endif
     CountEachLane(frame, counts);
 }
@@ -100,8 +101,12 @@ void MapFrame_SSE2(const PixelRows& source, uint8_t* destination, ptrdiff_t dest
     // Building two 64K-entry tables only pays on large frames.
     if (static_cast<int64_t>(source.width) * source.height < 65536)
         return MapFrame_C(source, destination, destinationPitch, tables);
-    // pairTable[0][g << 8 | b] = table(g) << 8 | table(b); pairTable[1] likewise for red and top.
-    alignas(16) uint16_t pairTable[2][65536];
+    // pairTable[0][g << 8 | b] = table(g) << 8 | table(b); pairTable[1] likewise for red and top:
+    // 256 KiB of scratch memory; without it, the plain mapping gives the same bytes.
+    static_assert(2 * 65536 * sizeof(uint16_t) <= kScratchBytes);
+    const ScratchTables scratch;
+    if (scratch.data() == nullptr) return MapFrame_C(source, destination, destinationPitch, tables);
+    auto* const pairTable = static_cast<uint16_t(*)[65536]>(scratch.data());
     for (int pair = 0; pair < 2; ++pair) {
         __m128i low[32];  // the low lane's table widened to 16 bits
         for (int i = 0; i < 16; ++i) {

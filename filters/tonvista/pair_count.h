@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "filters/tonvista/levels.h"
+#include "filters/tonvista/scratch_tables.h"
 
 namespace tonvista {
 namespace {
@@ -44,18 +45,23 @@ void SumPairTable(const uint32_t* table, PairSums& sums) {
 // Blue and green of each pixel as one 16-bit index, and the reds of two neighbouring
 // pixels as another: three increments per two pixels, where lane by lane takes eight.
 // The top lane is counted once per row when the row's top byte is constant (ordinary
-// video), else pixel by pixel in a small table. 512 KiB of stack, so 64-bit builds only.
+// video), else pixel by pixel in a small table. The tables take 514 KiB of scratch memory
+// (64-bit builds only); false when there is none, with nothing counted.
 // RedPair(q) takes two pixels as one 64-bit word and returns red(first) | red(second) << 8.
 template <class RedPair>
-void CountByPairs(const PixelRows& frame, LaneCounts counts, RedPair redPair) {
+bool CountByPairs(const PixelRows& frame, LaneCounts counts, RedPair redPair) {
     // Both tables in one block, the second shifted off a multiple of 4 KiB: similar indices
     // in the two would otherwise alias in the store buffer and stall the increments.
     constexpr int kShift = 544;
-    alignas(64) uint32_t pairTables[2 * 65536 + kShift];
+    constexpr size_t kTableBytes = (2 * 65536 + kShift) * sizeof(uint32_t);
+    static_assert(kTableBytes <= kScratchBytes);
+    const ScratchTables scratch;
+    if (scratch.data() == nullptr) return false;
+    uint32_t* const pairTables = static_cast<uint32_t*>(scratch.data());
     uint32_t* const colourPairs = pairTables;
     uint32_t* const redPairs = pairTables + 65536 + kShift;
     uint32_t red[256], top[256];
-    std::memset(pairTables, 0, sizeof(pairTables));
+    std::memset(pairTables, 0, kTableBytes);
     std::memset(red, 0, sizeof(red));
     std::memset(top, 0, sizeof(top));
     for (int y = 0; y < frame.height; ++y) {
@@ -92,6 +98,7 @@ void CountByPairs(const PixelRows& frame, LaneCounts counts, RedPair redPair) {
         counts[2][v] = reds.low[v] + reds.high[v] + red[v];
         counts[3][v] = top[v];
     }
+    return true;
 }
 #endif
 

@@ -9,6 +9,8 @@
 #include <memory>
 #include <thread>
 
+#include <pthread.h>
+
 #include "frei0r_host.h"
 #include "support/plugin_paths.h"
 #include "plugin_host/filter_instance.h"
@@ -429,6 +431,45 @@ TEST(Frei0rModules, RiredaKeptSizeOutOfRangePassesTheFrame) {
         instance.SetDouble(3, 0.0);
         EXPECT_NE(instance.Update(0.08, input), input);
     }
+}
+
+// Hosts run filters on worker threads whose stacks may be small (128 KiB is musl's default):
+// a 1080p frame through every module on such a thread, at the level FILTERS_CPU chooses (ctest
+// runs this once per level). Large tables belong in memory of their own, not on the stack.
+TEST(Frei0rModules, RunsA1080pFrameOnA128KiBStack) {
+#if defined(__SANITIZE_ADDRESS__)
+    GTEST_SKIP() << "the address sanitizer's own frames need more stack";
+#else
+    constexpr int kFullWidth = 1920, kFullHeight = 1080;
+    const Pixels input = Pattern(kFullWidth, kFullHeight, 5);
+    for (const char* name : {"calmora", "tonvista", "tetrafold", "rireda"}) {
+        SCOPED_TRACE(name);
+        Frei0rModule module(ModulePath(name));
+        Frei0rInstance instance(module, kFullWidth, kFullHeight);
+        struct Job {
+            Frei0rInstance* instance;
+            const Pixels* input;
+            Pixels output;
+        } job{&instance, &input, {}};
+        pthread_attr_t attributes;
+        ASSERT_EQ(pthread_attr_init(&attributes), 0);
+        ASSERT_EQ(pthread_attr_setstacksize(&attributes, 128 * 1024), 0);
+        pthread_t thread;
+        ASSERT_EQ(pthread_create(
+                      &thread, &attributes,
+                      [](void* argument) -> void* {
+                          auto* j = static_cast<Job*>(argument);
+                          j->output = j->instance->Update(0, *j->input);
+                          return nullptr;
+                      },
+                      &job),
+                  0);
+        pthread_join(thread, nullptr);
+        pthread_attr_destroy(&attributes);
+        // The same bytes as on the main thread's stack.
+        EXPECT_EQ(job.output, instance.Update(0, input));
+    }
+#endif
 }
 
 TEST(Frei0rModules, RefusesFramesWithoutPixelsOrBeyondTheFiltersRange) {
