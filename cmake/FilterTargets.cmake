@@ -133,6 +133,14 @@ function(filter_simd_sources target)
   endif()
 endfunction()
 
+# How long a test may take. Under wine a hung process must cost seconds, not minutes: a few
+# times the longest Windows test's usual time (the Rireda dialog test, 80 s on a loaded machine).
+if(WIN32)
+  set(FILTERS_TEST_TIMEOUT 240)
+else()
+  set(FILTERS_TEST_TIMEOUT 900)
+endif()
+
 # add_filter_test(<name> [SHOWS_WINDOWS] SOURCES <files...> [LIBRARIES <libs...>] [DEPENDS <targets...>]
 #                 [LABELS <labels...>])
 # A GoogleTest program run by CTest (through wine on the Windows build). Tests
@@ -151,7 +159,7 @@ function(add_filter_test name)
     add_dependencies(${name} ${ARG_DEPENDS})
   endif()
   add_test(NAME ${name} COMMAND ${name})
-  set_tests_properties(${name} PROPERTIES TIMEOUT 900)
+  set_tests_properties(${name} PROPERTIES TIMEOUT ${FILTERS_TEST_TIMEOUT})
   set(labels ${ARG_LABELS})
   if(ARG_SHOWS_WINDOWS)
     set_tests_properties(${name} PROPERTIES RESOURCE_LOCK display)

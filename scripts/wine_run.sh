@@ -15,9 +15,9 @@ fi
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 status=0
-# A program that has not ended after five minutes is taken to hang in wine (seen at exit
+# A program that has not ended after three minutes is taken to hang in wine (seen at exit
 # under emulation): it fails, and test.sh runs it once more.
-timeout 300 "${WINE:-wine}" "$@" >"$work/out" 2>"$work/err" || status=$?
+timeout 180 "${WINE:-wine}" "$@" >"$work/out" 2>"$work/err" || status=$?
 cat "$work/out"
 cat "$work/err" >&2
 exit "$status"

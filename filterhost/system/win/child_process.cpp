@@ -55,7 +55,15 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe,
     HANDLE ourEnd = pipe == Pipe::kToStdin ? writeEnd : readEnd;
     HANDLE childEnd = pipe == Pipe::kToStdin ? readEnd : writeEnd;
     SetHandleInformation(ourEnd, HANDLE_FLAG_INHERIT, 0);
+    // The child reads nothing unless it reads our pipe: NUL, which must open.
     HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    if (nul == INVALID_HANDLE_VALUE) {
+        const DWORD error = GetLastError();
+        CloseHandle(readEnd);
+        CloseHandle(writeEnd);
+        CloseHandle(errorFile);
+        throw FrameIoError("cannot open NUL for " + arguments.front() + "'s input: " + SystemMessage(error));
+    }
 
     STARTUPINFOA startup{};
     startup.cb = sizeof startup;
@@ -74,7 +82,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe,
                                        nullptr, nullptr, &startup, &process);
     const DWORD error = GetLastError();
     CloseHandle(childEnd);
-    if (nul != INVALID_HANDLE_VALUE) CloseHandle(nul);
+    CloseHandle(nul);
     if (!started) {
         CloseHandle(ourEnd);
         CloseHandle(errorFile);
@@ -83,9 +91,17 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe,
                                : "cannot start " + arguments.front() + ": " + SystemMessage(error));
     }
     CloseHandle(process.hThread);
+    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(ourEnd), _O_BINARY | (pipe == Pipe::kToStdin ? 0 : _O_RDONLY));
+    if (fd_ < 0) {  // no descriptor for our end: the child is stopped, and nothing is left open
+        TerminateProcess(process.hProcess, 1);
+        WaitForSingleObject(process.hProcess, INFINITE);
+        CloseHandle(process.hProcess);
+        CloseHandle(ourEnd);
+        CloseHandle(errorFile);
+        throw FrameIoError("cannot use the pipe to " + arguments.front());
+    }
     process_ = process.hProcess;
     errorFile_ = errorFile;
-    fd_ = _open_osfhandle(reinterpret_cast<intptr_t>(ourEnd), _O_BINARY | (pipe == Pipe::kToStdin ? 0 : _O_RDONLY));
 }
 
 ChildProcess::~ChildProcess() {
