@@ -28,7 +28,10 @@ mkdir -p "$out"
 status=0
 for plugin in build-win32/plugins/*.vdf; do
   name=$(basename "$plugin" .vdf)
-  if timeout 300 wine build-win32/dialog_picture.exe "$plugin" "$out/$name.png" >"$log" 2>&1 </dev/null; then
+  # Calmora's texts are Russian: shown in code page 1251, as on its users' Windows.
+  locale=()
+  [ "$name" = Calmora ] && locale=(env LANG=ru_RU.UTF-8 LC_ALL=ru_RU.UTF-8)
+  if timeout 300 "${locale[@]}" wine build-win32/dialog_picture.exe "$plugin" "$out/$name.png" >"$log" 2>&1 </dev/null; then
     echo "$out/$name.png"
   else
     echo "dialog_pictures: no picture of $name: $(grep -v '^qemu' "$log" | tail -1)" >&2

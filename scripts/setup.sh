@@ -7,7 +7,7 @@ packages=(cmake g++ make pkg-config googletest libbenchmark-dev libstb-dev frei0
           gstreamer1.0-tools gstreamer1.0-plugins-base gstreamer1.0-plugins-bad
           g++-mingw-w64-i686 g++-mingw-w64-x86-64-posix ffmpeg libswscale-dev libavutil-dev
           wine wine32:i386 wine32-preloader:i386 wine64 qemu-user-static xvfb
-          help2man lintian dpkg-dev valgrind parallel python3-yaml)
+          help2man lintian dpkg-dev valgrind parallel python3-yaml locales)
 
 missing=()
 for p in "${packages[@]}"; do
@@ -30,4 +30,12 @@ if ! /lib/ld-linux.so.2 --help >/dev/null 2>&1; then
       > "$binfmt/register"
   fi
   /lib/ld-linux.so.2 --help >/dev/null 2>&1 || { echo "setup: cannot run 32-bit programs" >&2; exit 1; }
+fi
+
+# Calmora's dialog is Russian: its test and picture run wine in a Russian locale (code page 1251).
+if ! locale -a 2>/dev/null | grep -qi '^ru_RU\.utf-\?8$'; then
+  echo "setup: generating the ru_RU.UTF-8 locale" >&2
+  sed -i 's/^# *\(ru_RU\.UTF-8 UTF-8\)/\1/' /etc/locale.gen
+  grep -q '^ru_RU\.UTF-8 UTF-8' /etc/locale.gen || echo 'ru_RU.UTF-8 UTF-8' >> /etc/locale.gen
+  locale-gen >/dev/null
 fi

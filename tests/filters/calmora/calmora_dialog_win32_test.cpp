@@ -78,6 +78,17 @@ TEST_F(CalmoraRealDialog, LiveDialogShowsTheSettingsAndEditsReachTheWorkingParam
         shown = dialog;
         previewButton = GetDlgItem(dialog, 1005);
         for (const std::string& difference : LiveDifferences(dialog, t)) ADD_FAILURE() << difference;
+        // As on the Russian Windows the host's users run (ctest gives wine a Russian locale):
+        // the window marks read "3х3", "5х5", "7х7", with the Cyrillic letter of code page 1251.
+        EXPECT_EQ(GetACP(), 1251u) << "wine without a Russian locale (scripts/setup.sh makes ru_RU.UTF-8)";
+        std::vector<std::string> marks;
+        for (HWND child = GetWindow(dialog, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+            char text[16] = {};
+            GetWindowTextA(child, text, sizeof text);
+            if (std::string(text).size() == 3 && text[0] >= '3' && text[0] <= '7' && text[0] == text[2])
+                marks.push_back(text);
+        }
+        EXPECT_EQ(marks, (std::vector<std::string>{"3\xF5" "3", "5\xF5" "5", "7\xF5" "7"}));
         EXPECT_EQ(GetParent(dialog), ParentHandle());
         EXPECT_EQ(TrackbarMaximum(dialog, 1002), 4);
         EXPECT_EQ(TrackbarPosition(dialog, 1002), 1);
