@@ -15,7 +15,7 @@ namespace frei0r_module {
 
 /// Frames and rendered pictures up to this many pixels a side: their bytes stay
 /// below 2^31, inside the 32-bit sizes and offsets of the filters and the host records.
-constexpr int kLargestFrameSide = 16384;
+constexpr int kLargestFrameSide = plugin_host::kMaxFrameSide;
 
 class FilterSession {
 public:

@@ -10,12 +10,6 @@
 namespace filterhost {
 namespace {
 
-bool OneOf(const std::string& value, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (value == name) return true;
-    return false;
-}
-
 enum class Container { kMp4, kMatroska, kWebm, kOther };
 
 Container ContainerOf(const std::string& extension) {

@@ -32,12 +32,6 @@ std::string ProbeOutput(const std::string& path, std::vector<std::string> argume
     return text;
 }
 
-bool OneOf(const std::string& value, std::initializer_list<const char*> names) {
-    for (const char* name : names)
-        if (value == name) return true;
-    return false;
-}
-
 bool Known(const std::string& value) { return !value.empty() && value != "unknown" && value.find("N/A") == std::string::npos; }
 
 bool IsCount(const std::string& text) { return !text.empty() && std::isdigit(static_cast<unsigned char>(text[0])); }
@@ -52,6 +46,12 @@ int BitsOf(const std::string& pixelFormat, const std::string& rawBits) {
 }
 
 }  // namespace
+
+bool OneOf(const std::string& value, std::initializer_list<const char*> names) {
+    for (const char* name : names)
+        if (value == name) return true;
+    return false;
+}
 
 std::string ParseCompactLine(const std::string& line, std::vector<std::pair<std::string, std::string>>& fields) {
     fields.clear();

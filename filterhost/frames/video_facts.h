@@ -3,10 +3,14 @@
 // streams (sound, subtitles), which go into the output beside the filtered frames.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <vector>
 
 namespace filterhost {
+
+/// Whether `value` is one of `names` (ffprobe's codec, format and tag names).
+bool OneOf(const std::string& value, std::initializer_list<const char*> names);
 
 /// How the samples of the video stream are to be read as colours. Names are ffprobe's and
 /// ffmpeg's ("bt709", "tv", "smpte2084"); "" where the file says nothing.

@@ -211,7 +211,6 @@ void CountFrames(const CommandLine& line, const FrameSource& source, FramePlan& 
 struct Workers {
     plugin_host::PluginCache plugins;  // declared first: the chains end before their libraries unload
     std::vector<std::unique_ptr<plugin_host::FilterChain>> chains;
-    std::vector<plugin_host::FilterChain*> chainPointers;
 };
 
 std::unique_ptr<Workers> MakeWorkers(const CommandLine& line, const std::vector<plugin_host::FilterRequest>& requests,
@@ -220,10 +219,8 @@ std::unique_ptr<Workers> MakeWorkers(const CommandLine& line, const std::vector<
     if (requests.empty()) threads = 1;
     if (plan.total >= 0) threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, plan.total)));
     auto workers = std::make_unique<Workers>();
-    for (int i = 0; i < threads; ++i) {
+    for (int i = 0; i < threads; ++i)
         workers->chains.push_back(std::make_unique<plugin_host::FilterChain>(requests, width, height, workers->plugins));
-        workers->chainPointers.push_back(workers->chains.back().get());
-    }
     return workers;
 }
 
@@ -239,7 +236,9 @@ long long RunFrames(const CommandLine& line, const FramePlan& plan, FrameSource&
                     RunOutputs& outputs, Progress& progress) {
     if (line.rangeFirst > 0) source.Skip(line.rangeFirst);
     for (auto& c : workers.chains) c->Start();
-    FramePipeline pipeline(workers.chainPointers);
+    std::vector<plugin_host::FilterChain*> chains;
+    for (auto& c : workers.chains) chains.push_back(c.get());
+    FramePipeline pipeline(chains);
     long long read = 0;
     // A raw file is read by position: the workers read their frames side by side.
     FramePipeline::ReadFrameAt readAt;
