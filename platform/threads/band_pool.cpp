@@ -1,0 +1,125 @@
+#include "platform/threads/band_pool.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <system_error>
+
+#if defined(_WIN32)
+#include <windows.h>
+#else
+#include <sched.h>
+#endif
+
+namespace platform {
+
+Band NthBand(int rows, int count, int index) noexcept {
+    const int base = rows / count, taller = rows % count;
+    const int begin = index * base + std::min(index, taller);
+    return {index, begin, begin + base + (index < taller ? 1 : 0)};
+}
+
+int UsableProcessors() noexcept {
+#if defined(_WIN32)
+    DWORD_PTR process = 0, system = 0;
+    if (GetProcessAffinityMask(GetCurrentProcess(), &process, &system) && process != 0)
+        return __builtin_popcountll(static_cast<unsigned long long>(process));
+#else
+    cpu_set_t set;
+    if (sched_getaffinity(0, sizeof set, &set) == 0 && CPU_COUNT(&set) > 0) return CPU_COUNT(&set);
+#endif
+    const unsigned reported = std::thread::hardware_concurrency();
+    return reported > 0 ? static_cast<int>(reported) : 1;
+}
+
+int ParseThreadLimit(const char* text, int processors) noexcept {
+    if (text == nullptr || *text == '\0') return 1;
+    if (std::strcmp(text, "auto") == 0) return std::clamp(processors, 1, kAutoThreads);
+    char* end = nullptr;
+    const long value = std::strtol(text, &end, 10);
+    if (end == text || *end != '\0' || value < 0) return 1;  // not a count: the safe default
+    if (value == 0) return std::clamp(processors, 1, kAutoThreads);
+    return static_cast<int>(std::min<long>(value, kMaxThreads));
+}
+
+int FilterThreadLimit() noexcept {
+    static const int limit = ParseThreadLimit(std::getenv("FILTERS_THREADS"), UsableProcessors());
+    return limit;
+}
+
+BandPool::BandPool(int threads) noexcept : threads_(std::clamp(threads, 1, kMaxThreads)) {}
+
+BandPool::~BandPool() { Stop(); }
+
+int BandPool::BandCount(int rows, int minRows) const noexcept {
+    if (rows <= 0) return 1;
+    const int most = rows / std::max(minRows, 1);
+    return std::clamp(most, 1, threads_);
+}
+
+void BandPool::Stop() noexcept {
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        stopping_ = true;
+    }
+    wake_.notify_all();
+    for (std::thread& worker : workers_) worker.join();
+    workers_.clear();
+    stopping_ = false;
+}
+
+void BandPool::StartWorkers(int wanted) noexcept {
+    while (static_cast<int>(workers_.size()) < wanted) {
+        try {
+            // A new worker waits for the next job, not for one that ran before it started.
+            const int worker = static_cast<int>(workers_.size()) + 1;
+            const unsigned seen = generation_;
+            workers_.emplace_back([this, worker, seen] { Work(worker, seen); });
+        } catch (const std::exception&) {
+            return;  // no thread (or no memory for one): the bands run on fewer threads
+        }
+    }
+}
+
+void BandPool::RunShare(int first, int step) noexcept {
+    for (int band = first; band < count_; band += step) function_(context_, NthBand(rows_, count_, band));
+}
+
+void BandPool::Work(int worker, unsigned seen) noexcept {
+    std::unique_lock<std::mutex> lock(mutex_);
+    for (;;) {
+        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        if (stopping_) return;
+        seen = generation_;
+        const int stride = stride_;
+        lock.unlock();
+        if (worker < stride) RunShare(worker, stride);
+        lock.lock();
+        if (--busy_ == 0) done_.notify_one();
+    }
+}
+
+void BandPool::RunBands(int rows, int count, BandFunction function, void* context) noexcept {
+    if (count > 1) StartWorkers(count - 1);
+    const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
+    if (helpers == 0) {
+        for (int band = 0; band < count; ++band) function(context, NthBand(rows, count, band));
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> lock(mutex_);
+        rows_ = rows;
+        count_ = count;
+        stride_ = helpers + 1;  // each thread takes every stride-th band from its own number
+        function_ = function;
+        context_ = context;
+        busy_ = static_cast<int>(workers_.size());
+        ++generation_;
+    }
+    wake_.notify_all();
+    RunShare(0, helpers + 1);
+    std::unique_lock<std::mutex> lock(mutex_);
+    done_.wait(lock, [&] { return busy_ == 0; });
+}
+
+}  // namespace platform

@@ -1,0 +1,93 @@
+// A filter instance's threads: one frame cut into bands of rows, run side by side.
+//
+// The hosts call a filter one frame at a time, so a frame is the only work there is to
+// share. The plug-ins start no thread of their own accord: an instance runs on its
+// caller's thread unless FILTERS_THREADS asks for more (our own host asks for its share
+// of the cores). Bands depend only on the row count and the band count, and every filter
+// writes the same bytes whatever the split, so the output never depends on the threads.
+#pragma once
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+namespace platform {
+
+/// Rows [begin, end) of band `index`.
+struct Band {
+    int index;
+    int begin;
+    int end;
+};
+
+/// Band `index` of `rows` rows cut into `count` bands: contiguous, in order, the first
+/// `rows % count` of them one row taller.
+Band NthBand(int rows, int count, int index) noexcept;
+
+/// The threads FILTERS_THREADS allows a filter for one frame (its caller's included), read
+/// once: unset, empty or 1 means none besides the caller; N means N (at most kMaxThreads);
+/// "auto" or 0 the processors this process may run on (at most kAutoThreads).
+int FilterThreadLimit() noexcept;
+
+/// The processors this process may run on (its affinity), at least 1.
+int UsableProcessors() noexcept;
+
+inline constexpr int kMaxThreads = 64;
+/// More threads than this stop paying for one frame (memory bandwidth; measured on
+/// 1080p and 2160p frames).
+inline constexpr int kAutoThreads = 8;
+
+/// Parses a FILTERS_THREADS value (nullptr: unset) against `processors`.
+int ParseThreadLimit(const char* text, int processors) noexcept;
+
+class BandPool {
+public:
+    /// At most `threads` bands at once, the caller's thread included. No thread starts
+    /// here: the first Run that cuts a frame into several bands starts them.
+    explicit BandPool(int threads = FilterThreadLimit()) noexcept;
+    ~BandPool();
+    BandPool(const BandPool&) = delete;
+    BandPool& operator=(const BandPool&) = delete;
+
+    int threads() const noexcept { return threads_; }
+
+    /// How many bands Run cuts `rows` rows into when no band may have fewer than `minRows`.
+    int BandCount(int rows, int minRows) const noexcept;
+
+    /// Calls body(band) once for each band of BandCount(rows, minRows) bands, the first on
+    /// the calling thread, and returns when all have returned. `body` must not throw. When
+    /// a thread cannot be started its bands run on the threads there are.
+    template <typename Body>
+    void Run(int rows, int minRows, Body&& body) noexcept {
+        RunBands(rows, BandCount(rows, minRows),
+                 [](void* context, const Band& band) { (*static_cast<Body*>(context))(band); }, &body);
+    }
+
+    /// Ends the threads (the next Run starts them again). The filter's end calls it.
+    void Stop() noexcept;
+
+private:
+    using BandFunction = void (*)(void* context, const Band& band);
+    void RunBands(int rows, int count, BandFunction function, void* context) noexcept;
+    void StartWorkers(int wanted) noexcept;
+    void Work(int worker, unsigned seen) noexcept;
+    void RunShare(int first, int step) noexcept;
+
+    int threads_;
+    std::vector<std::thread> workers_;
+    std::mutex mutex_;
+    std::condition_variable wake_;
+    std::condition_variable done_;
+    // The job of the current generation, read by the workers under mutex_.
+    unsigned generation_ = 0;
+    bool stopping_ = false;
+    int busy_ = 0;
+    int rows_ = 0;
+    int count_ = 0;
+    int stride_ = 1;
+    BandFunction function_ = nullptr;
+    void* context_ = nullptr;
+};
+
+}  // namespace platform
