@@ -47,14 +47,15 @@ int FilterThreadLimit() noexcept {
     return limit;
 }
 
-BandPool::BandPool(int threads) noexcept : threads_(std::clamp(threads, 1, kMaxThreads)) {}
+BandPool::BandPool(int threads, long long minBandWork) noexcept
+    : threads_(std::clamp(threads, 1, kMaxThreads)), minBandWork_(std::max(minBandWork, 1LL)) {}
 
 BandPool::~BandPool() { Stop(); }
 
-int BandPool::BandCount(int rows, int minRows) const noexcept {
-    if (rows <= 0) return 1;
-    const int most = rows / std::max(minRows, 1);
-    return std::clamp(most, 1, threads_);
+int BandPool::BandCount(int rows, long long rowWork) const noexcept {
+    if (rows <= 0 || threads_ == 1) return 1;
+    const long long work = static_cast<long long>(rows) * std::max(rowWork, 1LL);
+    return static_cast<int>(std::clamp<long long>(std::min<long long>(work / minBandWork_, rows), 1, threads_));
 }
 
 void BandPool::Stop() noexcept {

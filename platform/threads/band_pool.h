@@ -38,29 +38,37 @@ inline constexpr int kMaxThreads = 64;
 /// 1080p and 2160p frames).
 inline constexpr int kAutoThreads = 8;
 
+/// The least work (pixels, or pixel-sized steps) worth a thread of its own: starting and
+/// joining a thread costs about as much as filtering this many pixels.
+inline constexpr long long kMinBandWork = 32 * 1024;
+
 /// Parses a FILTERS_THREADS value (nullptr: unset) against `processors`.
 int ParseThreadLimit(const char* text, int processors) noexcept;
 
 class BandPool {
 public:
-    /// At most `threads` bands at once, the caller's thread included. No thread starts
-    /// here: the first Run that cuts a frame into several bands starts them.
-    explicit BandPool(int threads = FilterThreadLimit()) noexcept;
+    /// At most `threads` bands at once, the caller's thread included, each band at least
+    /// `minBandWork` units of work (a frame smaller than two such bands stays on the
+    /// caller's thread). No thread starts here: the first Run that cuts a frame into several
+    /// bands starts them, and they end with the pool. A filter makes its pool for one call
+    /// (Run, Start), so no thread outlives the call that started it and a module can always
+    /// be unloaded between calls.
+    explicit BandPool(int threads = FilterThreadLimit(), long long minBandWork = kMinBandWork) noexcept;
     ~BandPool();
     BandPool(const BandPool&) = delete;
     BandPool& operator=(const BandPool&) = delete;
 
     int threads() const noexcept { return threads_; }
 
-    /// How many bands Run cuts `rows` rows into when no band may have fewer than `minRows`.
-    int BandCount(int rows, int minRows) const noexcept;
+    /// How many bands Run cuts `rows` rows of `rowWork` units each into (1 to threads()).
+    int BandCount(int rows, long long rowWork) const noexcept;
 
-    /// Calls body(band) once for each band of BandCount(rows, minRows) bands, the first on
+    /// Calls body(band) once for each band of BandCount(rows, rowWork) bands, the first on
     /// the calling thread, and returns when all have returned. `body` must not throw. When
     /// a thread cannot be started its bands run on the threads there are.
     template <typename Body>
-    void Run(int rows, int minRows, Body&& body) noexcept {
-        RunBands(rows, BandCount(rows, minRows),
+    void Run(int rows, long long rowWork, Body&& body) noexcept {
+        RunBands(rows, BandCount(rows, rowWork),
                  [](void* context, const Band& band) { (*static_cast<Body*>(context))(band); }, &body);
     }
 
@@ -75,6 +83,7 @@ private:
     void RunShare(int first, int step) noexcept;
 
     int threads_;
+    long long minBandWork_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_;

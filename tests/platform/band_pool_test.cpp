@@ -41,20 +41,21 @@ TEST(ParseThreadLimit, ReadsCountsAndFallsBackToOneThread) {
         EXPECT_EQ(ParseThreadLimit(c.text, c.processors), c.expected) << (c.text ? c.text : "(unset)");
 }
 
-TEST(BandPool, BandCountKeepsEachBandAtLeastMinRowsAndAtMostOnePerThread) {
-    BandPool pool(7);
-    EXPECT_EQ(pool.BandCount(0, 1), 1);
-    EXPECT_EQ(pool.BandCount(3, 1), 3);   // more threads than rows: a band per row
-    EXPECT_EQ(pool.BandCount(100, 1), 7);
-    EXPECT_EQ(pool.BandCount(100, 40), 2);
-    EXPECT_EQ(pool.BandCount(10, 40), 1);  // too small to pay for a thread
-    EXPECT_EQ(BandPool(1).BandCount(1000, 1), 1);
+TEST(BandPool, BandCountKeepsEachBandWorthAThreadAndAtMostOnePerThread) {
+    BandPool pool(7, 100);
+    EXPECT_EQ(pool.BandCount(0, 1000), 1);
+    EXPECT_EQ(pool.BandCount(3, 1000), 3);   // more threads than rows: a band per row
+    EXPECT_EQ(pool.BandCount(100, 1000), 7);
+    EXPECT_EQ(pool.BandCount(100, 2), 2);
+    EXPECT_EQ(pool.BandCount(10, 5), 1);  // too little work to pay for a thread
+    EXPECT_EQ(BandPool(1, 1).BandCount(1000, 1000), 1);
+    EXPECT_EQ(BandPool(4).BandCount(1080, 1920), 4);  // a 1080p frame pays for every thread
 }
 
 // Runs many frames through pools of several sizes: each band exactly once, every row covered.
 TEST(BandPool, ConcurrentRunsCoverEveryRowOnce) {
     for (int threads : {1, 2, 3, 7}) {
-        BandPool pool(threads);
+        BandPool pool(threads, 1);
         for (int frame = 0; frame < 200; ++frame) {
             const int rows = 1 + frame % 23;
             std::vector<std::atomic<int>> seen(rows);
