@@ -21,10 +21,12 @@
 #include "filterhost/program/command_line.h"
 #include "filterhost/program/config_text_notes.h"
 #include "filterhost/program/configure_command.h"
+#include "filterhost/program/filter_threads.h"
 #include "filterhost/program/frame_pipeline.h"
 #include "filterhost/program/progress.h"
 #include "filterhost/program/video_output.h"
 #include "plugin_host/system/dynamic_library.h"
+#include "platform/threads/band_pool.h"
 #include "filterhost/system/platform_text.h"
 #include "filterhost/system/plugin_text.h"
 #include "filterhost/system/program_folder.h"
@@ -215,9 +217,10 @@ struct Workers {
 
 std::unique_ptr<Workers> MakeWorkers(const CommandLine& line, const std::vector<plugin_host::FilterRequest>& requests,
                                      const FramePlan& plan, int width, int height) {
-    int threads = line.threads > 0 ? line.threads : static_cast<int>(std::max(1u, std::thread::hardware_concurrency()));
+    int threads = line.threads > 0 ? line.threads : platform::UsableProcessors();
     if (requests.empty()) threads = 1;
     if (plan.total >= 0) threads = static_cast<int>(std::max(1LL, std::min<long long>(threads, plan.total)));
+    ShareCoresWithFilters(threads);  // before any instance runs a frame
     auto workers = std::make_unique<Workers>();
     for (int i = 0; i < threads; ++i)
         workers->chains.push_back(std::make_unique<plugin_host::FilterChain>(requests, width, height, workers->plugins));
@@ -361,6 +364,7 @@ int Run(const CommandLine& given) {
             throw UsageError("--configure " + std::to_string(line.configure) + ": the chain has " +
                              std::to_string(line.filters.size()) + " filters");
         std::vector<FilterArgument> configured;
+        ShareCoresWithFilters(1);  // the preview renders one frame at a time: bands of rows
         if (const int status = ConfigureChain(line, requests, configured)) return status;
         ReportChain(line, configured, true);
         if (line.output.empty()) return 0;
