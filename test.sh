@@ -14,10 +14,15 @@ cmake -S . -B build-win32 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmak
   -DFILTERS_BENCH=OFF -DFILTERS_WERROR=ON >/dev/null
 cmake -S . -B build-win64 -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE=cmake/x86_64-w64-mingw32.cmake \
   -DFILTERS_BENCH=OFF -DFILTERS_WERROR=ON >/dev/null
+# ThreadSanitizer, for the tests that run frames in bands on several threads only.
+cmake -S . -B build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DFILTERS_TSAN=ON -DFILTERS_RUNNER=OFF \
+  -DFILTERS_BENCH=OFF -DFILTERS_WERROR=ON >/dev/null
 for dir in build build-asan build-win32 build-win64; do
   echo "== building $dir" >&2
   scripts/quiet_build.sh "$dir"
 done
+echo "== building build-tsan (the band tests)" >&2
+scripts/quiet_build.sh build-tsan band_tests
 
 # One persistent wineserver makes each Windows test process start quickly. The first
 # test makes wine's prefix; the services wine then starts cannot hold a test's output
@@ -82,6 +87,20 @@ for dir in build build-asan build-win32 build-win64; do
   if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then failed=$((failed + 1)); fi
   rm -f "$log"
 done
+
+echo "== testing build-tsan: bands of rows on several threads under ThreadSanitizer" >&2
+start=$SECONDS
+log=$(mktemp)
+status=0
+GTEST_FILTER='*Concurrent*' TSAN_OPTIONS=halt_on_error=1 \
+  ctest --test-dir build-tsan -L bands --output-on-failure -j"$jobs" 2>&1 | tee "$log" || status=1
+summary=$(grep -E 'tests passed, [0-9]+ tests failed out of [0-9]+' "$log" | tail -1)
+total=$(sed -E 's/.* out of ([0-9]+).*/\1/' <<<"${summary:-out of 0}")
+bad=$(failed_in "$log")
+if [ "$status" -ne 0 ] && [ "$bad" -eq 0 ]; then bad=1; fi
+passed=$((passed + total - bad)) failed=$((failed + bad))
+rm -f "$log"
+echo "== build-tsan: tests took $((SECONDS - start)) s" >&2
 
 echo "== the same bytes from the native and both Windows builds" >&2
 if scripts/cross_check.sh build build-win32; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
