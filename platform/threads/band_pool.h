@@ -39,8 +39,9 @@ inline constexpr int kMaxThreads = 64;
 inline constexpr int kAutoThreads = 8;
 
 /// The least work (pixels, or pixel-sized steps) worth a thread of its own: starting and
-/// joining a thread costs about as much as filtering this many pixels.
-inline constexpr long long kMinBandWork = 32 * 1024;
+/// joining a thread for one call costs about 50 µs, what the faster filters take for this
+/// many pixels.
+inline constexpr long long kMinBandWork = 64 * 1024;
 
 /// Parses a FILTERS_THREADS value (nullptr: unset) against `processors`.
 int ParseThreadLimit(const char* text, int processors) noexcept;
