@@ -103,7 +103,8 @@ rm -f "$log"
 echo "== build-tsan: tests took $((SECONDS - start)) s" >&2
 
 echo "== the same bytes from the native and both Windows builds" >&2
-if scripts/cross_check.sh build build-win32; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
+# 32-bit wine on qemu cannot run a second thread: the 32-bit plug-ins keep each frame on one.
+if FILTERS_THREADS=1 scripts/cross_check.sh build build-win32; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 if WINE=/usr/lib/wine/wine64 WINEPREFIX=$WINE64_PREFIX scripts/cross_check.sh build build-win64; then passed=$((passed + 1)); else failed=$((failed + 1)); fi
 
 echo "$passed passed, $failed failed"

@@ -169,6 +169,7 @@ function(add_filter_test name)
     # Runs frames in bands of rows on several threads (its *Concurrent* cases): the
     # ThreadSanitizer build (test.sh) builds these programs only, by the target band_tests.
     list(APPEND labels threads bands)
+    list(REMOVE_DUPLICATES labels)
     set_property(GLOBAL APPEND PROPERTY FILTER_BAND_TESTS ${name})
   endif()
   if(ARG_SHOWS_WINDOWS)

@@ -3,10 +3,12 @@
 # wineserver (started by test.sh) keeps each start cheap.
 export WINEDEBUG=-all
 # Where wine's 32-bit side runs on qemu's user emulation, a Windows process with two
-# threads at once crashes the emulator: tests named *Concurrent* are left out there
-# (they run natively and on real Windows).
-if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && [ -z "${GTEST_FILTER:-}" ]; then
-  export GTEST_FILTER='-*Concurrent*'
+# threads at once crashes the emulator: tests named *Concurrent* are left out there, and
+# the plug-ins keep each frame on one thread (they run natively, under 64-bit wine and on
+# real Windows with threads).
+if [ -e /proc/sys/fs/binfmt_misc/qemu-i386 ] && [[ ${WINE:-wine} != *wine64 ]]; then
+  [ -n "${GTEST_FILTER:-}" ] || export GTEST_FILTER='-*Concurrent*'
+  export FILTERS_THREADS=1
 fi
 # Wine may start its service processes from this one, and they keep the descriptors they
 # inherit. Given a pipe, one of them would keep it open after the program ends, and the

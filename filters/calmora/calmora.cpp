@@ -36,8 +36,10 @@ int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api:
     // Each bitmap steps by its own pitch, so the host may hand over two differently padded bitmaps.
     const ptrdiff_t sourcePitch = 4 * static_cast<ptrdiff_t>(width) + source.modulo;
     const ptrdiff_t destinationPitch = 4 * static_cast<ptrdiff_t>(width) + destination.modulo;
+    // Threads for this frame only (FILTERS_THREADS): none outlives the call.
+    platform::BandPool pool;
     Smooth(source.data, sourcePitch, destination.data, destinationPitch, width, height,
-           WorkingParameters(SettingsOf(context)));
+           WorkingParameters(SettingsOf(context)), pool);
     return 0;
 }
 

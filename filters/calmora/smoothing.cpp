@@ -32,27 +32,22 @@ int WindowRadius(const SmoothingParameters& p) { return p.radius <= 1 ? 1 : p.ra
 
 bool IsThreeByThree(const SmoothingParameters& p) { return p.radius <= 1; }
 
-/// The reference: every pixel through SmoothPixel, borders of the 3x3 window copied.
-void SmoothReference(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch,
-                     int width, int height, const SmoothingParameters& p) {
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
-    if (IsThreeByThree(p)) {
-        std::memcpy(DestinationRow(destination, destinationPitch, 0), SourceRow(source, sourcePitch, 0), rowBytes);
-        std::memcpy(DestinationRow(destination, destinationPitch, height - 1),
-                    SourceRow(source, sourcePitch, height - 1), rowBytes);
-        if (height <= 2) return;
-        for (int y = 1; y < height - 1; ++y) {
-            const uint32_t* in = SourceRow(source, sourcePitch, y);
-            uint32_t* out = DestinationRow(destination, destinationPitch, y);
-            out[0] = in[0];
-            out[width - 1] = in[width - 1];
-            for (int x = 1; x < width - 1; ++x) out[x] = SmoothPixel(source, sourcePitch, width, height, x, y, p);
-        }
-        return;
-    }
-    for (int y = 0; y < height; ++y) {
+/// The reference for memory rows [first, last): every pixel through SmoothPixel, the
+/// first and last row and column of the 3x3 window copied.
+void SmoothReferenceRows(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch,
+                         int width, int height, const SmoothingParameters& p, int first, int last) {
+    const bool threeByThree = IsThreeByThree(p);
+    for (int y = first; y < last; ++y) {
+        const uint32_t* in = SourceRow(source, sourcePitch, y);
         uint32_t* out = DestinationRow(destination, destinationPitch, y);
-        for (int x = 0; x < width; ++x) out[x] = SmoothPixel(source, sourcePitch, width, height, x, y, p);
+        if (threeByThree && (y == 0 || y == height - 1)) {
+            std::memcpy(out, in, static_cast<size_t>(width) * 4);
+            continue;
+        }
+        for (int x = 0; x < width; ++x)
+            out[x] = threeByThree && (x == 0 || x == width - 1)
+                         ? in[x]
+                         : SmoothPixel(source, sourcePitch, width, height, x, y, p);
     }
 }
 
@@ -86,12 +81,14 @@ constexpr int16_t kOutside = 290;
 /// column then stays within one cache line.
 constexpr size_t kPlaneAlignment = 32;
 
-/// The vector path: source rows are widened once into a ring of 2r + 1 plane rows
-/// with columns of kOutside on each side, and the row kernels compute every pixel
-/// (the 3x3 window too, whose first and last column are then copied over).
+/// The vector path for memory rows [first, last): source rows are widened once into a
+/// ring of 2r + 1 plane rows with columns of kOutside on each side, and the row kernels
+/// compute every pixel (the 3x3 window too, whose first and last row and column are then
+/// copied over). Each call has a ring of its own, so bands of rows can run side by side.
 /// Returns false (nothing written) when the ring cannot be allocated.
-bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourcePitch, void* destination,
-                  ptrdiff_t destinationPitch, int width, int height, const SmoothingParameters& p) {
+bool SmoothVectorRows(const RowKernels& kernels, const void* source, ptrdiff_t sourcePitch, void* destination,
+                      ptrdiff_t destinationPitch, int width, int height, const SmoothingParameters& p, int first,
+                      int last) {
     const int r = WindowRadius(p);
     const int slots = 2 * r + 1;
     // Each plane: one aligned block of kOutside before column 0, the row, at least r more
@@ -110,22 +107,19 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
                              p.showNoise};
     const SmoothSpanFunction span = kernels.span[r - 1][p.perChannel ? 1 : 0];
     const bool threeByThree = IsThreeByThree(p);
-    const size_t rowBytes = static_cast<size_t>(width) * 4;
     // Channel c of ring slot `row`; the returned pointer is column 0.
     auto plane = [&](int row, int c) {
         return ring + planeLength * (3 * static_cast<size_t>(row % slots) + c) + kPlaneAlignment;
     };
 
-    int yBegin = 0, yEnd = height;
-    if (threeByThree) {
-        std::memcpy(DestinationRow(destination, destinationPitch, 0), SourceRow(source, sourcePitch, 0), rowBytes);
-        std::memcpy(DestinationRow(destination, destinationPitch, height - 1),
-                    SourceRow(source, sourcePitch, height - 1), rowBytes);
-        yBegin = 1;
-        yEnd = height - 1;
-    }
-    int widened = 0;  // rows below this one are in the ring
-    for (int y = yBegin; y < yEnd; ++y) {
+    int widened = first - r < 0 ? 0 : first - r;  // rows below this one are in the ring
+    for (int y = first; y < last; ++y) {
+        const uint32_t* in = SourceRow(source, sourcePitch, y);
+        uint32_t* out = DestinationRow(destination, destinationPitch, y);
+        if (threeByThree && (y == 0 || y == height - 1)) {
+            std::memcpy(out, in, static_cast<size_t>(width) * 4);
+            continue;
+        }
         const int low = y - r < 0 ? 0 : y - r;
         const int high = y + r > height - 1 ? height - 1 : y + r;
         for (; widened <= high; ++widened)
@@ -134,8 +128,6 @@ bool SmoothVector(const RowKernels& kernels, const void* source, ptrdiff_t sourc
         PlaneRow rows[7];
         for (int i = 0; i <= high - low; ++i) rows[i] = PlaneRow{{plane(low + i, 0), plane(low + i, 1), plane(low + i, 2)}};
         const uint32_t* next = widened < height ? SourceRow(source, sourcePitch, widened) : nullptr;
-        const uint32_t* in = SourceRow(source, sourcePitch, y);
-        uint32_t* out = DestinationRow(destination, destinationPitch, y);
         // From column 0, so that the vectors' loads are aligned; the 3x3 window's copied
         // columns are computed too (from kOutside beyond the edge) and then copied over.
         span(rows, high - low + 1, y - low, in, 0, width, out, next, k);
@@ -177,17 +169,32 @@ CpuLevel SmoothingPathFor(const SmoothingParameters& p, int width, int height, C
 
 bool SmoothWithKernels(const RowKernels& kernels, const void* source, ptrdiff_t sourcePitch, void* destination,
                        ptrdiff_t destinationPitch, int width, int height, const SmoothingParameters& p) noexcept {
-    return SmoothVector(kernels, source, sourcePitch, destination, destinationPitch, width, height, p);
+    return SmoothVectorRows(kernels, source, sourcePitch, destination, destinationPitch, width, height, p, 0, height);
+}
+
+void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
+            int height, const SmoothingParameters& p, platform::CpuLevel cap, platform::BandPool& pool) noexcept {
+    if (width <= 0 || height <= 0) return;
+    const KernelEntry& path = PathFor(p, width, height, cap);
+    // Rows depend only on the source, so each band reads the rows around its own and writes
+    // its own: the bytes are the same for any split.
+    pool.Run(height, width, [&](const platform::Band& band) {
+        if (path.kernels != nullptr && SmoothVectorRows(*path.kernels(), source, sourcePitch, destination,
+                                                        destinationPitch, width, height, p, band.begin, band.end))
+            return;
+        SmoothReferenceRows(source, sourcePitch, destination, destinationPitch, width, height, p, band.begin, band.end);
+    });
 }
 
 void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
             int height, const SmoothingParameters& p, platform::CpuLevel cap) noexcept {
-    if (width <= 0 || height <= 0) return;
-    const KernelEntry& path = PathFor(p, width, height, cap);
-    if (path.kernels != nullptr &&
-        SmoothVector(*path.kernels(), source, sourcePitch, destination, destinationPitch, width, height, p))
-        return;
-    SmoothReference(source, sourcePitch, destination, destinationPitch, width, height, p);
+    platform::BandPool callerOnly(1);
+    Smooth(source, sourcePitch, destination, destinationPitch, width, height, p, cap, callerOnly);
+}
+
+void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
+            int height, const SmoothingParameters& p, platform::BandPool& pool) noexcept {
+    Smooth(source, sourcePitch, destination, destinationPitch, width, height, p, platform::ActiveCpuLevel(), pool);
 }
 
 void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,

@@ -8,6 +8,7 @@
 
 #include "platform/cpu_features.h"
 #include "platform/kernel_choice.h"
+#include "platform/threads/band_pool.h"
 
 namespace calmora {
 
@@ -37,6 +38,13 @@ void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdif
 /// The same with the instruction set capped at `cap` (kPlain: the reference).
 void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
             int height, const SmoothingParameters& p, platform::CpuLevel cap) noexcept;
+
+/// The same in bands of rows on `pool`'s threads (the overloads above run on the caller's
+/// thread); the bytes do not depend on the pool.
+void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
+            int height, const SmoothingParameters& p, platform::BandPool& pool) noexcept;
+void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
+            int height, const SmoothingParameters& p, platform::CpuLevel cap, platform::BandPool& pool) noexcept;
 
 /// The instruction set Smooth would really use under `cap` for these parameters
 /// and frame size (kPlain when no vector path applies).

@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 
+#include "filters/tonvista/threshold_windows.h"
 #include "platform/cpu_features.h"
 
 namespace tonvista {
@@ -112,19 +115,21 @@ void MapFrame_C(const PixelRows& source, uint8_t* destination, ptrdiff_t destina
 
 namespace {
 
-constexpr LevelKernels kPlainKernels{"plain", CountLanes_C, FindPoints_C, MapFrame_C, nullptr};
+constexpr LevelKernels kPlainKernels{"plain", CountLanes_C, FindPoints_C, MapFrame_C, nullptr, nullptr};
 #if defined(FILTERS_HAVE_SSE2)
 #if defined(__x86_64__)
-constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, FindPoints_SSE2, MapFrame_SSE2, nullptr};
+constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, FindPoints_SSE2, MapFrame_SSE2, nullptr, CountAbove_SSE2};
 #else
-constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, FindPoints_SSE2, MapFrame_C, nullptr};
+constexpr LevelKernels kSse2Kernels{"sse2", CountLanes_SSE2, FindPoints_SSE2, MapFrame_C, nullptr, CountAbove_SSE2};
 #endif
 #endif
 #if defined(FILTERS_HAVE_AVX2)
-constexpr LevelKernels kAvx2Kernels{"avx2", CountLanes_SSE2, FindPoints_AVX2, MapFrame_AVX2, MapRamps_AVX2};
+constexpr LevelKernels kAvx2Kernels{"avx2", CountLanes_SSE2, FindPoints_AVX2, MapFrame_AVX2, MapRamps_AVX2,
+                                    CountAbove_AVX2};
 #endif
 #if defined(FILTERS_HAVE_AVX512) && defined(FILTERS_HAVE_AVX512VBMI)
-constexpr LevelKernels kAvx512Kernels{"avx512", CountLanes_AVX512, FindPoints_AVX512, MapFrame_AVX512VBMI, nullptr};
+constexpr LevelKernels kAvx512Kernels{"avx512", CountLanes_AVX512, FindPoints_AVX512, MapFrame_AVX512VBMI, nullptr,
+                                      CountAbove_AVX512};
 #endif
 
 using platform::CpuLevel;
@@ -154,24 +159,87 @@ const LevelKernels& BestLevelKernels() {
 
 platform::CpuLevelList KernelLevels() { return kKernels.Levels(); }
 
-void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
-                   const LevelSettings& settings, const LevelKernels* kernels) {
-    if (source.width <= 0 || source.height <= 0) return;
-    const LevelKernels& use = kernels != nullptr ? *kernels : BestLevelKernels();
-    const uint64_t pixelCount = static_cast<uint64_t>(source.width) * static_cast<uint64_t>(source.height);
-    LanePoints points[kLanes];
-    use.points(source, PointBudgetsFor(pixelCount, settings), points);
-    LaneTables tables;
-    LaneRamp ramps[kLanes];
-    if (TablesFromPoints(points, settings, tables, ramps)) {
-        if (use.mapRamps != nullptr && use.mapRamps(source, destination, destinationPitch, tables, ramps)) return;
-        return use.map(source, destination, destinationPitch, tables);
+namespace {
+
+/// Rows [band.begin, band.end) of `frame`.
+PixelRows BandOf(const PixelRows& frame, const platform::Band& band) {
+    return {frame.data + static_cast<ptrdiff_t>(band.begin) * frame.pitch, frame.width, band.end - band.begin,
+            frame.pitch};
+}
+
+/// One band's share of the analysis; every band has its own, added up in band order.
+struct BandCounts {
+    AboveCounts above;
+    LaneCounts lanes;
+};
+
+/// The points as `kernels.points` finds them, with the counting done in bands: windows
+/// from the whole frame's sample, each band's counts above their thresholds, and when a
+/// point falls outside its window, each band's counts of every value.
+void FindPointsInBands(const LevelKernels& kernels, const PixelRows& frame, const PointBudgets& budgets,
+                       LanePoints points[kLanes], platform::BandPool& pool) {
+    const int bands = pool.BandCount(frame.height, frame.width);
+    // A few KiB a band, on the heap: the stack of a host's thread may be small.
+    std::unique_ptr<BandCounts[]> counts(bands > 1 ? new (std::nothrow) BandCounts[bands] : nullptr);
+    if (counts == nullptr) return kernels.points(frame, budgets, points);
+    const uint64_t pixelCount = static_cast<uint64_t>(frame.width) * static_cast<uint64_t>(frame.height);
+    if (kernels.countAbove != nullptr && static_cast<int64_t>(pixelCount) >= kWindowedFramePixels) {
+        const ThresholdWindows windows = ChooseWindows(frame, budgets);
+        pool.Run(frame.height, frame.width, [&](const platform::Band& band) {
+            kernels.countAbove(BandOf(frame, band), windows, counts[band.index].above);
+        });
+        AboveCounts above = {};
+        for (int band = 0; band < bands; ++band)
+            for (int set = 0; set < kThresholdSets; ++set)
+                for (int lane = 0; lane < kLanes; ++lane) above[set][lane] += counts[band].above[set][lane];
+        if (PointsFromWindows(windows, above, pixelCount, budgets, points)) return;
+    }
+    pool.Run(frame.height, frame.width,
+             [&](const platform::Band& band) { kernels.count(BandOf(frame, band), counts[band.index].lanes); });
+    LaneCounts total = {};
+    for (int band = 0; band < bands; ++band)
+        for (int lane = 0; lane < kLanes; ++lane)
+            for (int value = 0; value < 256; ++value) total[lane][value] += counts[band].lanes[lane][value];
+    PointsFromCounts(total, budgets, points);
+}
+
+/// Maps (or, for a degenerate frame, copies) one band's rows.
+void MapBand(const LevelKernels& kernels, const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
+             const LaneTables tables, const LaneRamp ramps[kLanes], bool degenerate) {
+    if (!degenerate) {
+        if (kernels.mapRamps != nullptr && kernels.mapRamps(source, destination, destinationPitch, tables, ramps))
+            return;
+        return kernels.map(source, destination, destinationPitch, tables);
     }
     for (int y = 0; y < source.height; ++y) {
         const uint8_t* in = source.data + static_cast<ptrdiff_t>(y) * source.pitch;
         uint8_t* out = destination + static_cast<ptrdiff_t>(y) * destinationPitch;
         if (in != out) std::memmove(out, in, static_cast<size_t>(source.width) * 4);
     }
+}
+
+}  // namespace
+
+void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
+                   const LevelSettings& settings, const LevelKernels* kernels, platform::BandPool& pool) {
+    if (source.width <= 0 || source.height <= 0) return;
+    const LevelKernels& use = kernels != nullptr ? *kernels : BestLevelKernels();
+    const uint64_t pixelCount = static_cast<uint64_t>(source.width) * static_cast<uint64_t>(source.height);
+    LanePoints points[kLanes];
+    FindPointsInBands(use, source, PointBudgetsFor(pixelCount, settings), points, pool);
+    LaneTables tables;
+    LaneRamp ramps[kLanes];
+    const bool degenerate = !TablesFromPoints(points, settings, tables, ramps);
+    pool.Run(source.height, source.width, [&](const platform::Band& band) {
+        MapBand(use, BandOf(source, band), destination + static_cast<ptrdiff_t>(band.begin) * destinationPitch,
+                destinationPitch, tables, ramps, degenerate);
+    });
+}
+
+void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
+                   const LevelSettings& settings, const LevelKernels* kernels) {
+    platform::BandPool callerOnly(1);
+    CorrectLevels(source, destination, destinationPitch, settings, kernels, callerOnly);
 }
 
 }  // namespace tonvista

@@ -8,6 +8,7 @@
 
 #include "platform/cpu_features.h"
 #include "platform/kernel_choice.h"
+#include "platform/threads/band_pool.h"
 
 namespace tonvista {
 
@@ -130,17 +131,23 @@ bool MapRamps_AVX2(const PixelRows& source, uint8_t* destination, ptrdiff_t dest
 #endif
 
 using CountFunction = void (*)(const PixelRows& frame, LaneCounts counts);
+struct ThresholdWindows;
+/// For each of the threshold windows' eight sets and each lane, the pixels above the
+/// threshold (threshold_windows.h).
+using AboveCounts = uint64_t[8][kLanes];
 using MapRampsFunction = bool (*)(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                                   const LaneTables tables, const LaneRamp ramps[kLanes]);
 
-/// One consistent set of kernels for a frame. `mapRamps` may be null; `count` (the
-/// whole-frame count the points fall back on) is there for tests.
+/// One consistent set of kernels for a frame. `mapRamps` may be null; `count` is the
+/// whole-frame count `points` falls back on, and `countAbove` (null for the plain set, which
+/// counts every value) its threshold-window count: bands of rows use them directly.
 struct LevelKernels {
     const char* name;
     CountFunction count;
     PointsFunction points;
     MapFrameFunction map;
     MapRampsFunction mapRamps;
+    void (*countAbove)(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above);
 };
 
 /// The fastest kernels at or below `level` that this machine runs ("plain" at kPlain).
@@ -156,5 +163,10 @@ platform::CpuLevelList KernelLevels();
 /// Keeps its working tables on the stack, so concurrent calls are safe.
 void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                    const LevelSettings& settings, const LevelKernels* kernels = nullptr);
+
+/// The same in bands of rows on `pool`'s threads: each band counts its own rows, the counts
+/// are added up in band order, then each band maps its rows. The bytes do not depend on the pool.
+void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
+                   const LevelSettings& settings, const LevelKernels* kernels, platform::BandPool& pool);
 
 }  // namespace tonvista

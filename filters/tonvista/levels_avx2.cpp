@@ -171,6 +171,10 @@ void RampRow(const uint32_t* source, uint32_t* destination, int width, const Ram
 
 }  // namespace
 
+void CountAbove_AVX2(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above) {
+    CountAboveThresholds<Avx2Lanes>(frame, windows, above);
+}
+
 void FindPoints_AVX2(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]) {
     FindPointsByWindows(frame, budgets, points, CountAboveThresholds<Avx2Lanes>, CountLanes_SSE2);
 }

@@ -42,6 +42,10 @@ struct Avx512Lanes {
 
 }  // namespace
 
+void CountAbove_AVX512(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above) {
+    CountAboveThresholds<Avx512Lanes>(frame, windows, above);
+}
+
 void FindPoints_AVX512(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]) {
     FindPointsByWindows(frame, budgets, points, CountAboveThresholds<Avx512Lanes>, CountLanes_AVX512);
 }

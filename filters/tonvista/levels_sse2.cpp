@@ -76,6 +76,10 @@ struct Sse2Lanes {
 
 }  // namespace
 
+void CountAbove_SSE2(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above) {
+    CountAboveThresholds<Sse2Lanes>(frame, windows, above);
+}
+
 void FindPoints_SSE2(const PixelRows& frame, const PointBudgets& budgets, LanePoints points[kLanes]) {
     FindPointsByWindows(frame, budgets, points, CountAboveThresholds<Sse2Lanes>, CountLanes_SSE2);
 }

@@ -20,11 +20,25 @@ struct ThresholdWindows {
     uint32_t sets[kThresholdSets];
 };
 
-/// For each threshold set and lane, the pixels whose byte in that lane is above the threshold.
-using AboveCounts = uint64_t[kThresholdSets][kLanes];
+// AboveCounts (levels.h): for each threshold set and lane, the pixels whose byte in that
+// lane is above the threshold.
+static_assert(sizeof(AboveCounts) == sizeof(uint64_t) * kThresholdSets * kLanes, "one count per set and lane");
 
 /// Frames from this many pixels take the windows; smaller ones are counted outright.
 constexpr int64_t kWindowedFramePixels = 65536;
+
+/// Counts, for every threshold of `windows`, the frame's bytes above it (one per
+/// instruction set; the same counts).
+using CountAboveFunction = void (*)(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above);
+#if defined(FILTERS_HAVE_SSE2)
+void CountAbove_SSE2(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above);
+#endif
+#if defined(FILTERS_HAVE_AVX2)
+void CountAbove_AVX2(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above);
+#endif
+#if defined(FILTERS_HAVE_AVX512)
+void CountAbove_AVX512(const PixelRows& frame, const ThresholdWindows& windows, AboveCounts& above);
+#endif
 
 /// Windows centred on the points of a sample of the frame's rows.
 ThresholdWindows ChooseWindows(const PixelRows& frame, const PointBudgets& budgets);

@@ -30,8 +30,10 @@ int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api:
     const plugin_api::FrameBitmap& source = *context->source;
     const plugin_api::FrameBitmap& destination = *context->destination;
     const LevelSettings settings{s.bright, s.dark, s.maxGain, s.white, s.black, s.red, s.green, s.blue};
+    // Threads for this frame only (FILTERS_THREADS): none outlives the call.
+    platform::BandPool pool;
     CorrectLevels({reinterpret_cast<const uint8_t*>(source.data), source.width, source.height, source.pitch},
-                  reinterpret_cast<uint8_t*>(destination.data), destination.pitch, settings);
+                  reinterpret_cast<uint8_t*>(destination.data), destination.pitch, settings, nullptr, pool);
     return 0;
 }
 

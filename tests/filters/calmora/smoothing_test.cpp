@@ -371,6 +371,30 @@ TEST(CalmoraSmoothing, EveryPathGivesTheReferenceBytes) {
     EXPECT_GT(compared, 0);
 }
 
+// Bands of rows on 1, 2, 3 and 7 threads, every path: the reference bytes whatever the
+// split (bands of unequal height, bands of one row, more threads than rows, one column).
+TEST(CalmoraSmoothing, ConcurrentBandsGiveTheReferenceBytes) {
+    const unsigned seed = std::random_device{}();
+    std::printf("seed %u\n", seed);
+    std::mt19937 random(seed);
+    const int sizes[][2] = {{1, 1}, {5, 3}, {1, 9}, {40, 1}, {13, 7}, {67, 11}, {97, 13}, {130, 23}};
+    for (int threads : {1, 2, 3, 7}) {
+        platform::BandPool pool(threads, 1);  // every row worth a band: small frames are split too
+        for (const auto& size : sizes) {
+            const int width = size[0], height = size[1];
+            const RandomCase c = MakeRandomCase(width, height, random);
+            for (CpuLevel path : Paths()) {
+                PaddedFrame out(width, height, c.expected.pitch);
+                calmora::Smooth(c.source.bytes.data(), c.source.pitch, out.bytes.data(), out.pitch, width, height, c.p,
+                                path, pool);
+                EXPECT_TRUE(SameBytes(out, c.expected))
+                    << threads << " threads, " << platform::CpuLevelName(path) << " " << width << "x" << height
+                    << " t " << c.p.threshold << " radius " << c.p.radius << " perChannel " << c.p.perChannel;
+            }
+        }
+    }
+}
+
 #if defined(FILTERS_HAVE_AVX512)  // only x86-64 builds have AVX-512 kernels
 TEST(CalmoraSmoothing, BothAvx512KernelSetsGiveTheReferenceBytes) {
     // Smooth takes one AVX-512 set per machine (with VBMI where it has it); both are checked here.

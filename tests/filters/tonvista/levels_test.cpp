@@ -319,6 +319,45 @@ TEST(TonvistaLevels, FastKernelsMatchTheReference) {
     }
 }
 
+// Bands of rows on 1, 2, 3 and 7 threads with every kernel set: the plain result whatever
+// the split (bands of one row, more threads than rows, one column, a frame large enough for
+// the threshold windows), into another buffer and in place.
+TEST(TonvistaLevels, ConcurrentBandsGiveThePlainBytes) {
+    const LevelKernels& plain = LevelKernelsFor(platform::CpuLevel::kPlain);
+    std::vector<const LevelKernels*> kernels = FastKernels();
+    kernels.push_back(&plain);
+    std::mt19937 random(20261213);
+    const int sizes[][2] = {{1, 1}, {5, 3}, {1, 9}, {40, 1}, {13, 7}, {300, 260}, {257, 301}};
+    for (int threads : {1, 2, 3, 7}) {
+        platform::BandPool pool(threads, 1);  // every row worth a band: small frames are split too
+        for (int i = 0; i < static_cast<int>(std::size(sizes)); ++i) {
+            const int width = sizes[i][0], height = sizes[i][1];
+            const GappedFrame source = RandomFrame(random, width, height, i % 3, static_cast<Content>(i % 4));
+            const LevelSettings settings = i % 2 == 0 ? kDefaults : LevelSettings{5, 40, 80, 10, -10, 3, -3, 0};
+            std::vector<uint32_t> expected(source.buffer.size(), 0xA5A5A5A5u);
+            CorrectLevels(source.Rows(), reinterpret_cast<uint8_t*>(expected.data()), source.pitch * 4, settings,
+                          &plain);
+            for (const LevelKernels* set : kernels) {
+                SCOPED_TRACE(testing::Message() << threads << " threads, " << set->name << " " << width << "x"
+                                                << height);
+                std::vector<uint32_t> actual(expected.size(), 0xA5A5A5A5u);
+                CorrectLevels(source.Rows(), reinterpret_cast<uint8_t*>(actual.data()), source.pitch * 4, settings,
+                              set, pool);
+                ASSERT_TRUE(support::SamePixels(support::PixelView::Packed(actual, source.pitch, height),
+                                                support::PixelView::Packed(expected, source.pitch, height)));
+                GappedFrame inPlace = source;
+                CorrectLevels(inPlace.Rows(), reinterpret_cast<uint8_t*>(inPlace.buffer.data()), inPlace.pitch * 4,
+                              settings, set, pool);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        ASSERT_EQ(inPlace.buffer[static_cast<size_t>(y) * inPlace.pitch + x],
+                                  expected[static_cast<size_t>(y) * source.pitch + x])
+                            << "in place, x " << x << " y " << y;
+            }
+        }
+    }
+}
+
 // The level tables are ramps; arbitrary tables show a byte taken from the wrong lane or pixel.
 TEST(TonvistaLevels, FastMappingMatchesTheReferenceOnAnyTables) {
     std::mt19937 random(77);
