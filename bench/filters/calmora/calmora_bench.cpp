@@ -7,6 +7,7 @@
 #include <cstring>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "filters/calmora/smoothing.h"
@@ -72,6 +73,25 @@ void Smooth(benchmark::State& state, platform::CpuLevel level, int diameter, boo
     SetRate(state);
 }
 
+/// A frame at 1920x1080 or 3840x2160 in bands of rows on `threads` threads (the pool the
+/// plug-in's Run makes), the best path, the default 5x5 window.
+void Bands(benchmark::State& state, int width, int height, int threads) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height);
+    std::mt19937 random(42);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0x80000000u | (60 + (i % static_cast<size_t>(width)) / 16 + random() % 17) * 0x010101u;
+    plugin_host::Frame source(width, height), destination(width, height);
+    source.LoadTopDown(pixels.data());
+    const calmora::SmoothingParameters p;  // level 2, 5x5
+    platform::BandPool pool(threads);
+    for (auto _ : state) {
+        calmora::Smooth(source.bitmap().data, width * 4, destination.bitmap().data, width * 4, width, height, p, pool);
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(width * static_cast<double>(height) / 1e6,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
 /// The plug-in's Run as the host calls it (best path the machine and FILTERS_CPU allow).
 void PluginRun(benchmark::State& state, const char* line) {
     plugin_host::PluginLibrary library(PluginPath("Calmora"));
@@ -108,6 +128,14 @@ void RegisterAll() {
                 if (path.level == platform::CpuLevel::kPlain) b->Iterations(1);
             }
     }
+    for (const auto& size : {std::pair{1920, 1080}, std::pair{3840, 2160}})
+        for (int threads : {1, 2}) {
+            const std::string name = "Bands/" + std::to_string(size.first) + "x" + std::to_string(size.second) + "/" +
+                                     std::to_string(threads) + "-threads";
+            benchmark::RegisterBenchmark(name.c_str(), Bands, size.first, size.second, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime();
+        }
     benchmark::RegisterBenchmark("PluginRun/defaults", PluginRun, "Config(2, 1, 0)")->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("PluginRun/3x3", PluginRun, "Config(2, 0, 0)")->Unit(benchmark::kMillisecond);
 }

@@ -85,6 +85,24 @@ void Points(benchmark::State& state, platform::CpuLevel level) {
     Report(state);
 }
 
+/// A smooth frame at 1920x1080 or 3840x2160 in bands of rows on `threads` threads (the pool
+/// the plug-in's Run makes), the best kernels.
+void Bands(benchmark::State& state, int width, int height, int threads) {
+    std::vector<uint32_t> pixels(static_cast<size_t>(width) * height), out(pixels.size());
+    std::mt19937 random(3);
+    for (size_t i = 0; i < pixels.size(); ++i)
+        pixels[i] = 0xFF000000u | (60 + (i % static_cast<size_t>(width) + i / static_cast<size_t>(width)) % 120 +
+                                   random() % 8) * 0x010101u;
+    const tonvista::PixelRows rows{reinterpret_cast<const uint8_t*>(pixels.data()), width, height, width * 4};
+    platform::BandPool pool(threads);
+    for (auto _ : state) {
+        tonvista::CorrectLevels(rows, reinterpret_cast<uint8_t*>(out.data()), width * 4, kSettings, nullptr, pool);
+        benchmark::ClobberMemory();
+    }
+    state.counters["Mpixel/s"] = benchmark::Counter(width * static_cast<double>(height) / 1e6,
+                                                    benchmark::Counter::kIsIterationInvariantRate);
+}
+
 // With --benchmark_repetitions=N, the fastest repetition: the least disturbed by other load.
 double Fastest(const std::vector<double>& v) { return *std::min_element(v.begin(), v.end()); }
 
@@ -105,6 +123,15 @@ int main(int argc, char** argv) {
         Register(benchmark::RegisterBenchmark((std::string("Points/") + name).c_str(), Points, level));
     for (const auto& [name, level] : levels)
         Register(benchmark::RegisterBenchmark((std::string("Run/") + name).c_str(), Run, level));
+    for (const auto& size : {std::pair{1920, 1080}, std::pair{3840, 2160}})
+        for (int threads : {1, 2}) {
+            const std::string name = "Bands/" + std::to_string(size.first) + "x" + std::to_string(size.second) + "/" +
+                                     std::to_string(threads) + "-threads";
+            benchmark::RegisterBenchmark(name.c_str(), Bands, size.first, size.second, threads)
+                ->Unit(benchmark::kMillisecond)
+                ->UseRealTime()
+                ->ComputeStatistics("min", Fastest);
+        }
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 }
