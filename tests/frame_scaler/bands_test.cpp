@@ -40,6 +40,24 @@ const Case kCases[] = {
     {16, 16, 16, 16, 16, 16, 3.0, -20.0},
 };
 
+// Each mode on both axes, and mixed pairs that take the combined passes, the one-row
+// ring, the cubic tables and the precise tables.
+const std::pair<int32_t, int32_t> kModePairs[] = {
+    {frame_scaler::kNearest, frame_scaler::kNearest},
+    {frame_scaler::kBilinear, frame_scaler::kBilinear},
+    {frame_scaler::kBicubic, frame_scaler::kBicubic},
+    {frame_scaler::kPreciseBilinear, frame_scaler::kPreciseBilinear},
+    {frame_scaler::kPreciseBicubic075, frame_scaler::kPreciseBicubic075},
+    {frame_scaler::kPreciseBicubic060, frame_scaler::kPreciseBicubic060},
+    {frame_scaler::kPreciseBicubic100, frame_scaler::kPreciseBicubic100},
+    {frame_scaler::kBicubic060, frame_scaler::kBicubic060},
+    {frame_scaler::kLanczos3, frame_scaler::kLanczos3},
+    {frame_scaler::kLanczos3, frame_scaler::kNearest},
+    {frame_scaler::kBicubic, frame_scaler::kBilinear},
+    {frame_scaler::kNearest, frame_scaler::kLanczos3},
+    {frame_scaler::kBilinear, frame_scaler::kPreciseBicubic060},
+};
+
 // One Process over the whole destination.
 std::vector<uint32_t> Whole(int32_t horizontal, int32_t vertical, const Case& c, TestBitmap& source) {
     TestBitmap destination(c.width, c.height, 1, kUnwritten);
@@ -71,38 +89,38 @@ TEST(FrameScalerBands, ConcurrentBandsMatchOneProcess) {
     for (const Case& c : kCases) {
         TestBitmap source(c.sourceWidth, c.sourceHeight, 2);
         source.FillRandom(random);
-        for (int32_t horizontal = frame_scaler::kNearest; horizontal <= frame_scaler::kLanczos3; ++horizontal) {
-            for (int32_t vertical = frame_scaler::kNearest; vertical <= frame_scaler::kLanczos3; ++vertical) {
-                const std::vector<uint32_t> whole = Whole(horizontal, vertical, c, source);
-                for (auto& pool : pools)
-                    ASSERT_EQ(Banded(horizontal, vertical, c, source, *pool), whole)
-                        << "source " << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x"
-                        << c.height << ", modes " << horizontal << "/" << vertical << ", " << pool->threads()
-                        << " threads";
-            }
+        for (const auto& [horizontal, vertical] : kModePairs) {
+            const std::vector<uint32_t> whole = Whole(horizontal, vertical, c, source);
+            for (auto& pool : pools)
+                ASSERT_EQ(Banded(horizontal, vertical, c, source, *pool), whole)
+                    << "source " << c.sourceWidth << "x" << c.sourceHeight << " to " << c.width << "x" << c.height
+                    << ", modes " << horizontal << "/" << vertical << ", " << pool->threads() << " threads";
         }
     }
 }
 
 // Any row range, down to single rows in any order, on one scaler reused: each row gets
-// the bytes of the whole Process and rows outside the range stay as they were.
+// the bytes of the whole Process and rows outside the range stay as they were. Every
+// pair of modes.
 TEST(FrameScalerBands, RowRangesInAnyOrderMatchOneProcess) {
     std::mt19937 random(43);
     for (const Case& c : kCases) {
         TestBitmap source(c.sourceWidth, c.sourceHeight, 0);
         source.FillRandom(random);
-        for (int32_t mode = frame_scaler::kNearest; mode <= frame_scaler::kLanczos3; ++mode) {
-            const std::vector<uint32_t> whole = Whole(mode, mode, c, source);
+        for (int32_t mode = 0; mode < 81; ++mode) {
+            const int32_t horizontal = mode % 9, vertical = mode / 9;
+            const std::vector<uint32_t> whole = Whole(horizontal, vertical, c, source);
             TestBitmap destination(c.width, c.height, 1, kUnwritten);
             FrameScaler scaler;
-            scaler.Setup(mode, mode, c.destinationWidth, c.destinationHeight, c.sourceWidth, c.sourceHeight);
+            scaler.Setup(horizontal, vertical, c.destinationWidth, c.destinationHeight, c.sourceWidth, c.sourceHeight);
             for (int row = c.height - 1; row >= 0; --row) {
                 ASSERT_TRUE(scaler.ProcessRows(destination.Bitmap(), source.Bitmap(), c.offsetX, c.offsetY, row,
                                                row + 1));
                 for (int y = 0; y < row; ++y)
                     for (int x = 0; x < c.width; ++x) ASSERT_EQ(destination.At(x, y), kUnwritten);
             }
-            EXPECT_EQ(destination.Memory(), whole) << "mode " << mode << ", " << c.width << "x" << c.height;
+            EXPECT_EQ(destination.Memory(), whole)
+                << "modes " << horizontal << "/" << vertical << ", " << c.width << "x" << c.height;
             // Ranges reaching past the picture are clipped to it; empty ones write nothing.
             TestBitmap clipped(c.width, c.height, 1, kUnwritten);
             ASSERT_TRUE(scaler.ProcessRows(clipped.Bitmap(), source.Bitmap(), c.offsetX, c.offsetY, 2, 2));

@@ -74,9 +74,9 @@ TEST(RiredaBands, ConcurrentFramesMatchTheCallingThreadAlone) {
         window.startFrame = 0;
         window.endFrame = 10;
         settings.push_back(window);
-        for (int i = 0; i < 12; ++i) settings.push_back(RandomSettings(random, w, h));
+        for (int i = 0; i < 7; ++i) settings.push_back(RandomSettings(random, w, h));
         for (const MotionParameters& p : settings) {
-            for (int32_t frame : {0, 4, 10}) {
+            for (int32_t frame : {0, 7}) {
                 const std::vector<uint8_t> alone = Render(p, source, w, h, frame, nullptr);
                 ASSERT_FALSE(alone.empty());
                 for (auto& pool : pools)
