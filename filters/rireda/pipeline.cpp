@@ -73,14 +73,16 @@ void Clear(const plugin_api::FrameBitmap& destination) {
     CentredCopy(nullptr, 0, 0, 0, Bytes(destination), destination.width, destination.height, destination.pitch, 0, 0);
 }
 
-// Setup and Process of a frame scaler. With a pool the destination rows are cut into
-// bands, each rendered by a scaler of its own (a scaler serves one thread); every band
-// gets the bytes the whole picture's Process gives its rows. `covered` gets the columns
-// and rows the plans cover. False when a scaler could not be set up or render.
+// The columns and rows a scaler's plans cover.
 struct Covered {
     int32_t columns = 0;
     int32_t rows = 0;
 };
+
+// Setup and Process of a frame scaler. With a pool the destination rows are cut into
+// bands, each rendered by a scaler of its own (a scaler serves one thread); every band
+// gets the bytes the whole picture's Process gives its rows. False when a scaler could
+// not be set up or render.
 bool Scale(platform::BandPool* pool, int32_t horizontalMode, int32_t verticalMode, double destinationWidth,
            double destinationHeight, double sourceWidth, double sourceHeight, const plugin_api::FrameBitmap& destination,
            const plugin_api::FrameBitmap& source, double offsetX, double offsetY, Covered* covered = nullptr) {
