@@ -1,5 +1,6 @@
 #include "frame_scaler/frame_scaler.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstddef>
 #include <cstring>
@@ -503,13 +504,13 @@ uint32_t Lerp16(uint32_t a, uint32_t b, uint32_t v) {
 }  // namespace
 
 void FrameScaler::CombinedNearestRows(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
-                                      int32_t firstRow) const {
+                                      int32_t firstRow, int32_t kBegin, int32_t kEnd) const {
     const AxisPlan& h = horizontalPlan_;
     const AxisPlan& v = verticalPlan_;
     const int32_t last = source.width - 1;
-    int64_t position = v.position;
+    int64_t position = v.position + static_cast<int64_t>(kBegin) * v.step;
     int64_t previousRow = -1;
-    for (int32_t k = 0; k < v.inside; ++k, position += v.step) {
+    for (int32_t k = kBegin; k < kEnd; ++k, position += v.step) {
         const int64_t sourceRow = position >> 32;
         uint32_t* out = MutableRowOf(destination, firstRow + k);
         if (kernels_ != nullptr && sourceRow == previousRow) {
@@ -531,12 +532,12 @@ void FrameScaler::CombinedNearestRows(const plugin_api::FrameBitmap& destination
 }
 
 void FrameScaler::CombinedBilinearRows(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
-                                       int32_t firstRow) const {
+                                       int32_t firstRow, int32_t kBegin, int32_t kEnd) const {
     const AxisPlan& h = horizontalPlan_;
     const AxisPlan& v = verticalPlan_;
     const int32_t last = source.width - 1;
-    int64_t position = v.position;
-    for (int32_t k = 0; k < v.inside; ++k, position += v.step) {
+    int64_t position = v.position + static_cast<int64_t>(kBegin) * v.step;
+    for (int32_t k = kBegin; k < kEnd; ++k, position += v.step) {
         const uint32_t weight = static_cast<uint32_t>((position >> 28) & 15);
         const uint32_t* a = RowOf(source, position >> 32);
         const uint32_t* b = RowOf(source, (position >> 32) + 1);
@@ -568,6 +569,11 @@ void FrameScaler::CombinedBilinearRows(const plugin_api::FrameBitmap& destinatio
 
 bool FrameScaler::Process(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
                           double sourceOffsetX, double sourceOffsetY) {
+    return ProcessRows(destination, source, sourceOffsetX, sourceOffsetY, 0, destination.height);
+}
+
+bool FrameScaler::ProcessRows(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
+                              double sourceOffsetX, double sourceOffsetY, int32_t firstRow, int32_t endRow) {
     if (!ready_) return false;
     if (destination.depth != source.depth || destination.depth != 32) return false;
     if (destination.data == nullptr || source.data == nullptr) return false;
@@ -588,30 +594,50 @@ bool FrameScaler::Process(const plugin_api::FrameBitmap& destination, const plug
         BuildHorizontalProgram(sourceWidth);
     }
 
-    int32_t y = 0;
-    int64_t lastLoaded = -1;
+    // Rows [0, middleBegin) repeat the first source row, [middleBegin, middleEnd) are
+    // filtered, [middleEnd, rowsEnd) repeat the last source row.
     const int32_t ring = ringRows_;
-    if (v.outsideBefore > 0 || v.partialBefore > 0 || v.bothSides > 0) {
-        if (ring > 0) {
+    const int32_t middleBegin = v.outsideBefore;
+    const int32_t middle = ring == 0 ? v.inside : v.partialBefore + v.inside + v.partialAfter + v.bothSides;
+    const int32_t middleEnd = middleBegin + middle;
+    const int32_t rowsEnd = middleEnd + v.outsideAfter;
+    const int32_t begin = std::max(firstRow, 0), end = std::min(endRow, rowsEnd);
+    if (begin >= end) return true;
+    const int32_t kBegin = std::clamp(begin - middleBegin, 0, middle);
+    const int32_t kEnd = std::clamp(end - middleBegin, 0, middle);
+
+    // Rows that repeat one source row: the first of them gets the horizontal pass,
+    // the others copy it.
+    auto repeatRow = [&](const uint32_t* sourceRow, int32_t from, int32_t to) {
+        if (from >= to) return;
+        uint32_t* first = MutableRowOf(destination, from);
+        HorizontalPass(sourceRow, first, sourceWidth);
+        for (int32_t y = from + 1; y < to; ++y) std::memcpy(MutableRowOf(destination, y), first, rowBytes);
+    };
+    const int32_t topEnd = std::min(end, middleBegin);
+
+    if (ring == 0) {
+        repeatRow(RowOf(source, 0), begin, topEnd);
+        if (kBegin < kEnd) {
+            if (verticalMode_ == kNearest) CombinedNearestRows(destination, source, middleBegin, kBegin, kEnd);
+            else CombinedBilinearRows(destination, source, middleBegin, kBegin, kEnd);
+        }
+    } else if (begin < topEnd || kBegin < kEnd) {
+        // The ring holds the horizontal passes of source rows lastLoaded − ring + 1 …
+        // lastLoaded; rows above the source show row 0, rows below it the last row. A
+        // band that starts inside the picture loads the whole window of its first row,
+        // which holds the same rows the rows before it would have left there.
+        int64_t position = v.position + static_cast<int64_t>(kBegin) * v.step;
+        const bool edgeBefore = v.outsideBefore > 0 || v.partialBefore > 0 || v.bothSides > 0;
+        const int64_t firstNeed = (position >> 32) + ring / 2;
+        int64_t lastLoaded = kBegin == 0 ? -1 : firstNeed - ring;
+        if (kBegin == 0 ? edgeBefore : firstNeed - ring + 1 < 0) {
             HorizontalPass(RowOf(source, 0), rowBuffer_, sourceWidth);
             for (int32_t i = 0; i < 2 * ring; ++i) rowPointers_[i] = rowBuffer_;
             lastLoaded = 0;
-            for (; y < v.outsideBefore; ++y) std::memcpy(MutableRowOf(destination, y), rowBuffer_, rowBytes);
-        } else if (v.outsideBefore > 0) {
-            uint32_t* first = MutableRowOf(destination, 0);
-            HorizontalPass(RowOf(source, 0), first, sourceWidth);
-            for (y = 1; y < v.outsideBefore; ++y) std::memcpy(MutableRowOf(destination, y), first, rowBytes);
         }
-    }
-
-    if (ring == 0) {
-        if (verticalMode_ == kNearest) CombinedNearestRows(destination, source, y);
-        else CombinedBilinearRows(destination, source, y);
-        y += v.inside;
-    } else {
-        const int32_t middle = v.partialBefore + v.inside + v.partialAfter + v.bothSides;
-        int64_t position = v.position;
-        for (int32_t k = 0; k < middle; ++k, ++y, position += v.step) {
+        for (int32_t y = begin; y < topEnd; ++y) std::memcpy(MutableRowOf(destination, y), rowBuffer_, rowBytes);
+        for (int32_t k = kBegin; k < kEnd; ++k, position += v.step) {
             const int64_t need = (position >> 32) + ring / 2;
             if (lastLoaded < need) {
                 if (lastLoaded < need - ring) lastLoaded = need - ring;
@@ -629,16 +655,11 @@ bool FrameScaler::Process(const plugin_api::FrameBitmap& destination, const plug
                 lastLoaded = need;
             }
             const int32_t start = static_cast<int32_t>((((need + 1) % ring) + ring) % ring);
-            VerticalFilter(rowPointers_ + start, MutableRowOf(destination, y), position);
+            VerticalFilter(rowPointers_ + start, MutableRowOf(destination, middleBegin + k), position);
         }
     }
 
-    if (v.outsideAfter > 0) {
-        uint32_t* first = MutableRowOf(destination, y);
-        HorizontalPass(RowOf(source, sourceHeight - 1), first, sourceWidth);
-        for (int32_t k = 1; k < v.outsideAfter; ++k)
-            std::memcpy(MutableRowOf(destination, y + k), first, rowBytes);
-    }
+    repeatRow(RowOf(source, sourceHeight - 1), std::max(begin, middleEnd), end);
     return true;
 }
 

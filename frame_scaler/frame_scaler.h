@@ -79,6 +79,12 @@ public:
     bool Process(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
                  double sourceOffsetX, double sourceOffsetY);
 
+    /// Process limited to the destination rows [firstRow, endRow) (counted from the
+    /// top picture row): those rows get the bytes Process gives them and no other row
+    /// is written. Scalers set up alike, one per thread, render bands of one picture.
+    bool ProcessRows(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
+                     double sourceOffsetX, double sourceOffsetY, int32_t firstRow, int32_t endRow);
+
     /// Limits the passes to an instruction-set level (never above what the machine runs; a
     /// new scaler takes the level FILTERS_CPU allows); kPlain runs the reference passes.
     /// For tests and benchmarks.
@@ -108,10 +114,11 @@ private:
     void HorizontalPass(const uint32_t* row, uint32_t* out, int32_t sourceWidth) const;
     void BuildHorizontalProgram(int32_t sourceWidth);
     void VerticalFilter(const uint32_t* const* window, uint32_t* out, int64_t position) const;
+    // Rows firstRow + kBegin … firstRow + kEnd − 1 of the combined passes.
     void CombinedNearestRows(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
-                             int32_t firstRow) const;
+                             int32_t firstRow, int32_t kBegin, int32_t kEnd) const;
     void CombinedBilinearRows(const plugin_api::FrameBitmap& destination, const plugin_api::FrameBitmap& source,
-                              int32_t firstRow) const;
+                              int32_t firstRow, int32_t kBegin, int32_t kEnd) const;
 
     AxisPlan horizontalPlan_{};
     AxisPlan verticalPlan_{};

@@ -1,6 +1,7 @@
 #include "filters/rireda/pipeline.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstring>
@@ -72,6 +73,41 @@ void Clear(const plugin_api::FrameBitmap& destination) {
     CentredCopy(nullptr, 0, 0, 0, Bytes(destination), destination.width, destination.height, destination.pitch, 0, 0);
 }
 
+// The columns and rows a scaler's plans cover.
+struct Covered {
+    int32_t columns = 0;
+    int32_t rows = 0;
+};
+
+// Setup and Process of a frame scaler. With a pool the destination rows are cut into
+// bands, each rendered by a scaler of its own (a scaler serves one thread); every band
+// gets the bytes the whole picture's Process gives its rows. False when a scaler could
+// not be set up or render.
+bool Scale(platform::BandPool* pool, int32_t horizontalMode, int32_t verticalMode, double destinationWidth,
+           double destinationHeight, double sourceWidth, double sourceHeight, const plugin_api::FrameBitmap& destination,
+           const plugin_api::FrameBitmap& source, double offsetX, double offsetY, Covered* covered = nullptr) {
+    auto render = [&](int32_t firstRow, int32_t endRow, Covered* plans) noexcept {
+        try {
+            frame_scaler::FrameScaler scaler;
+            scaler.Setup(horizontalMode, verticalMode, destinationWidth, destinationHeight, sourceWidth, sourceHeight);
+            if (!scaler.IsReady() ||
+                !scaler.ProcessRows(destination, source, offsetX, offsetY, firstRow, endRow))
+                return false;
+            if (plans != nullptr) *plans = {scaler.HorizontalPlan().count, scaler.VerticalPlan().count};
+            return true;
+        } catch (...) {
+            return false;
+        }
+    };
+    if (pool == nullptr) return render(0, destination.height, covered);
+    std::atomic<bool> failed{false};
+    pool->Run(destination.height, destination.width, [&](const platform::Band& band) {
+        // The plan is the same in every band; the first band (the caller's) reports it.
+        if (!render(band.begin, band.end, band.index == 0 ? covered : nullptr)) failed.store(true);
+    });
+    return !failed.load();
+}
+
 // Lanczos3 at scale 1 with the window's offsets, into the part of a w × h window
 // made of columns [left, right) and picture rows [top, bottom) (rows from the top of
 // the picture, the last row in memory). Every pixel of the part gets the bytes the
@@ -81,7 +117,7 @@ void Clear(const plugin_api::FrameBitmap& destination) {
 // (otherwise the part starts at the window's own edge).
 bool RenderWindowPart(const plugin_api::FrameBitmap& source, uint8_t* window, int32_t w, int32_t h, int32_t pitch,
                       double centreX, double centreY, const plugin_api::FrameBitmap& templateRecord, int32_t left,
-                      int32_t right, int32_t top, int32_t bottom) {
+                      int32_t right, int32_t top, int32_t bottom, platform::BandPool* pool) {
     const double offsetX = centreX - 0.5 * w;
     const double offsetY = centreY - 0.5 * h;
     constexpr double kLanczosBias = 1.0 / 512;
@@ -100,13 +136,48 @@ bool RenderWindowPart(const plugin_api::FrameBitmap& source, uint8_t* window, in
     if (top > 0 && !exactShift(offsetY, top, h, source.height)) top = 0;
     uint8_t* first = window + static_cast<ptrdiff_t>(h - bottom) * pitch + 4 * static_cast<ptrdiff_t>(left);
     const plugin_api::FrameBitmap to = MakeRecord(templateRecord, first, right - left, bottom - top, pitch);
-    try {
-        frame_scaler::FrameScaler scaler;
-        scaler.Setup(frame_scaler::kLanczos3, frame_scaler::kLanczos3, w, h, w, h);
-        return scaler.IsReady() && scaler.Process(to, source, offsetX + left, offsetY + top);
-    } catch (...) {
+    return Scale(pool, frame_scaler::kLanczos3, frame_scaler::kLanczos3, w, h, w, h, to, source, offsetX + left,
+                 offsetY + top);
+}
+
+// The window with a pool or on the calling thread (pool null).
+bool RenderWindowOn(platform::BandPool* pool, const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight,
+                    int32_t sourcePitch, uint8_t* destination, int32_t width, int32_t height, int32_t destinationPitch,
+                    double centreX, double centreY, const plugin_api::FrameBitmap& templateRecord) {
+    if (source == nullptr || destination == nullptr || width < 1 || height < 1 || sourceWidth < 1 ||
+        sourceHeight < 1)
         return false;
+    const double offsetX = centreX - 0.5 * width;
+    const double offsetY = centreY - 0.5 * height;
+    const plugin_api::FrameBitmap to = MakeRecord(templateRecord, destination, width, height, destinationPitch);
+    const plugin_api::FrameBitmap from =
+        MakeRecord(templateRecord, const_cast<uint8_t*>(source), sourceWidth, sourceHeight, sourcePitch);
+    return Scale(pool, frame_scaler::kLanczos3, frame_scaler::kLanczos3, width, height, width, height, to, from,
+                 offsetX, offsetY);
+}
+
+// The rotated rows of `destination`, in bands of its memory rows with a pool; then the
+// bytes past each row's pixels up to the pitch are cleared.
+void RenderRotatedRows(platform::BandPool* pool, const RotationState& state, const plugin_api::FrameBitmap& destination,
+                       const plugin_api::FrameBitmap& window, int32_t left, int32_t bottom) {
+    const size_t rowBytes = 4 * static_cast<size_t>(destination.width);
+    auto render = [&](int32_t firstRow, int32_t endRow) {
+        const plugin_api::FrameBitmap rows =
+            MakeRecord(destination, Bytes(destination) + static_cast<ptrdiff_t>(firstRow) * destination.pitch,
+                       destination.width, endRow - firstRow, destination.pitch);
+        RenderRotationRegion(state, rows, window, left, bottom + firstRow);
+        if (destination.pitch > static_cast<int32_t>(rowBytes)) {
+            for (int32_t row = firstRow; row < endRow; ++row)
+                std::memset(Bytes(destination) + static_cast<ptrdiff_t>(row) * destination.pitch + rowBytes, 0,
+                            destination.pitch - rowBytes);
+        }
+    };
+    if (pool == nullptr) {
+        render(0, destination.height);
+        return;
     }
+    pool->Run(destination.height, destination.width,
+              [&](const platform::Band& band) { render(band.begin, band.end); });
 }
 
 // The box of window pixels (columns, memory rows, inclusive) that the rotated rows
@@ -143,7 +214,7 @@ PixelBox SampledBox(const RotationState& state, int32_t side, int32_t left, int3
 
 // The rotation stage over the scaled image; false when a buffer or table is missing.
 bool RotationStage(const MotionParameters& p, const plugin_api::FrameBitmap& scaled, double centreX, double centreY,
-                   double t, const plugin_api::FrameBitmap& destination, StageTimes* times) {
+                   double t, const plugin_api::FrameBitmap& destination, platform::BandPool* pool, StageTimes* times) {
     const SquareSize square = RotationSquare(destination.width, destination.height);
     const int64_t d = square.side, dp = square.pitch;
     if (static_cast<uint64_t>(dp) * static_cast<uint64_t>(d) > kMaxWorkingBuffer) return false;
@@ -172,18 +243,12 @@ bool RotationStage(const MotionParameters& p, const plugin_api::FrameBitmap& sca
         // Memory rows y0 … y1 are picture rows size − 1 − y1 … size − 1 − y0.
         rendered = RenderWindowPart(scaled, window.data(), size, size, pitch, centreX, centreY, destination,
                                     static_cast<int32_t>(box.x0), static_cast<int32_t>(box.x1 + 1),
-                                    static_cast<int32_t>(size - 1 - box.y1), static_cast<int32_t>(size - box.y0));
+                                    static_cast<int32_t>(size - 1 - box.y1), static_cast<int32_t>(size - box.y0), pool);
     }
     if (rendered) {
         Stopwatch watch(Field(times, &StageTimes::rotation));
-        RenderRotationRegion(state, destination, MakeRecord(destination, window.data(), size, size, pitch), left,
-                             bottom);
-        const size_t rowBytes = 4 * static_cast<size_t>(destination.width);
-        if (destination.pitch > static_cast<int32_t>(rowBytes)) {
-            for (int32_t row = 0; row < destination.height; ++row)
-                std::memset(Bytes(destination) + static_cast<ptrdiff_t>(row) * destination.pitch + rowBytes, 0,
-                            destination.pitch - rowBytes);
-        }
+        RenderRotatedRows(pool, state, destination, MakeRecord(destination, window.data(), size, size, pitch), left,
+                          bottom);
     }
     ReleaseRotation(state);
     return rendered;
@@ -191,7 +256,7 @@ bool RotationStage(const MotionParameters& p, const plugin_api::FrameBitmap& sca
 
 // The zoom stage and what follows it; false when a buffer could not be had.
 bool ZoomedFrame(const MotionParameters& p, const plugin_api::FrameBitmap& source, const plugin_api::FrameBitmap& destination,
-                 double t, double centreX, double centreY, StageTimes* times) {
+                 double t, double centreX, double centreY, platform::BandPool* pool, StageTimes* times) {
     const int32_t sw = source.width, sh = source.height;
     const double z = p.startZoom + t * (static_cast<double>(p.endZoom) - p.startZoom);
     const double k = z * 0.01;
@@ -215,14 +280,13 @@ bool ZoomedFrame(const MotionParameters& p, const plugin_api::FrameBitmap& sourc
                                                  static_cast<int32_t>(hs + 1), static_cast<int32_t>(pitch));
     {
         Stopwatch watch(Field(times, &StageTimes::zoom));
-        frame_scaler::FrameScaler scaler;
         const int32_t mode = ScaleModeForFilterMode(p.filterMode);
-        scaler.Setup(mode, mode, ws, hs, sw, sh);
-        if (!scaler.IsReady() || !scaler.Process(written, source, 0.0, 0.0)) return false;
+        Covered covered;
+        if (!Scale(pool, mode, mode, ws, hs, sw, sh, written, source, 0.0, 0.0, &covered)) return false;
         // With a fraction of Hs below one half the first memory row is not written;
         // repeat the nearest written row into it, as clamp-to-edge would.
-        const int32_t firstWritten = written.height - scaler.VerticalPlan().count;
-        const size_t rowBytes = 4 * static_cast<size_t>(scaler.HorizontalPlan().count);
+        const int32_t firstWritten = written.height - covered.rows;
+        const size_t rowBytes = 4 * static_cast<size_t>(covered.columns);
         for (int32_t row = 0; row < firstWritten; ++row)
             std::memcpy(image.data() + row * pitch, image.data() + firstWritten * pitch, rowBytes);
     }
@@ -233,10 +297,10 @@ bool ZoomedFrame(const MotionParameters& p, const plugin_api::FrameBitmap& sourc
                                               static_cast<int32_t>(pitch));
     if (p.startRotation == 0.0f && p.endRotation == 0.0f) {
         Stopwatch watch(Field(times, &StageTimes::window));
-        return RenderWindow(image.data(), readWidth, readHeight, read.pitch, Bytes(destination), destination.width,
-                            destination.height, destination.pitch, scaledX, scaledY, destination);
+        return RenderWindowOn(pool, image.data(), readWidth, readHeight, read.pitch, Bytes(destination),
+                              destination.width, destination.height, destination.pitch, scaledX, scaledY, destination);
     }
-    return RotationStage(p, read, scaledX, scaledY, t, destination, times);
+    return RotationStage(p, read, scaledX, scaledY, t, destination, pool, times);
 }
 
 }  // namespace
@@ -263,21 +327,15 @@ void CentredCopy(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeigh
 bool RenderWindow(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch,
                   uint8_t* destination, int32_t width, int32_t height, int32_t destinationPitch, double centreX,
                   double centreY, const plugin_api::FrameBitmap& templateRecord) {
-    if (source == nullptr || destination == nullptr || width < 1 || height < 1 || sourceWidth < 1 ||
-        sourceHeight < 1)
-        return false;
-    const double offsetX = centreX - 0.5 * width;
-    const double offsetY = centreY - 0.5 * height;
-    const plugin_api::FrameBitmap to = MakeRecord(templateRecord, destination, width, height, destinationPitch);
-    const plugin_api::FrameBitmap from =
-        MakeRecord(templateRecord, const_cast<uint8_t*>(source), sourceWidth, sourceHeight, sourcePitch);
-    try {
-        frame_scaler::FrameScaler scaler;
-        scaler.Setup(frame_scaler::kLanczos3, frame_scaler::kLanczos3, width, height, width, height);
-        return scaler.IsReady() && scaler.Process(to, from, offsetX, offsetY);
-    } catch (...) {
-        return false;
-    }
+    return RenderWindowOn(nullptr, source, sourceWidth, sourceHeight, sourcePitch, destination, width, height,
+                          destinationPitch, centreX, centreY, templateRecord);
+}
+
+bool RenderWindow(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch,
+                  uint8_t* destination, int32_t width, int32_t height, int32_t destinationPitch, double centreX,
+                  double centreY, const plugin_api::FrameBitmap& templateRecord, platform::BandPool& pool) {
+    return RenderWindowOn(&pool, source, sourceWidth, sourceHeight, sourcePitch, destination, width, height,
+                          destinationPitch, centreX, centreY, templateRecord);
 }
 
 SquareSize RotationSquare(int32_t width, int32_t height) {
@@ -294,8 +352,10 @@ bool FrameFraction(const MotionParameters& p, int32_t frame, double& t) {
     return true;
 }
 
-void RenderFrame(const MotionParameters& p, const plugin_api::FrameBitmap& source, const plugin_api::FrameBitmap& destination,
-                 int32_t frame, StageTimes* times) {
+namespace {
+
+void RenderFrameOn(platform::BandPool* pool, const MotionParameters& p, const plugin_api::FrameBitmap& source,
+                   const plugin_api::FrameBitmap& destination, int32_t frame, StageTimes* times) {
     if (destination.data == nullptr || destination.width < 1 || destination.height < 1) return;
     Stopwatch watch(Field(times, &StageTimes::total));
     if (times != nullptr) ++times->frames;
@@ -311,12 +371,24 @@ void RenderFrame(const MotionParameters& p, const plugin_api::FrameBitmap& sourc
     bool rendered;
     if (p.startZoom == p.endZoom && p.endZoom == 100.0f && p.startRotation == 0.0f && p.endRotation == 0.0f) {
         Stopwatch windowWatch(Field(times, &StageTimes::window));
-        rendered = RenderWindow(Bytes(source), sw, sh, source.pitch, Bytes(destination), destination.width,
-                                destination.height, destination.pitch, centreX, centreY, destination);
+        rendered = RenderWindowOn(pool, Bytes(source), sw, sh, source.pitch, Bytes(destination), destination.width,
+                                  destination.height, destination.pitch, centreX, centreY, destination);
     } else {
-        rendered = ZoomedFrame(p, source, destination, t, centreX, centreY, times);
+        rendered = ZoomedFrame(p, source, destination, t, centreX, centreY, pool, times);
     }
     if (!rendered) PassThrough(source, destination);
+}
+
+}  // namespace
+
+void RenderFrame(const MotionParameters& p, const plugin_api::FrameBitmap& source, const plugin_api::FrameBitmap& destination,
+                 int32_t frame, StageTimes* times) {
+    RenderFrameOn(nullptr, p, source, destination, frame, times);
+}
+
+void RenderFrame(const MotionParameters& p, const plugin_api::FrameBitmap& source, const plugin_api::FrameBitmap& destination,
+                 int32_t frame, platform::BandPool& pool, StageTimes* times) {
+    RenderFrameOn(&pool, p, source, destination, frame, times);
 }
 
 }  // namespace rireda

@@ -8,6 +8,7 @@
 #include "plugin_api/filter_interface.h"
 #include "filters/rireda/settings.h"
 #include "filters/rireda/working_memory.h"
+#include "platform/threads/band_pool.h"
 
 namespace rireda {
 
@@ -27,6 +28,10 @@ void CentredCopy(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeigh
 bool RenderWindow(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch,
                   uint8_t* destination, int32_t width, int32_t height, int32_t destinationPitch, double centreX,
                   double centreY, const plugin_api::FrameBitmap& templateRecord);
+/// The same in bands of rows on the pool's threads: the same bytes.
+bool RenderWindow(const uint8_t* source, int32_t sourceWidth, int32_t sourceHeight, int32_t sourcePitch,
+                  uint8_t* destination, int32_t width, int32_t height, int32_t destinationPitch, double centreX,
+                  double centreY, const plugin_api::FrameBitmap& templateRecord, platform::BandPool& pool);
 
 /// The rotation stage's square for an output of width × height: its side is the
 /// output's diagonal, truncated (squares in 64 bits), its pitch 4 × side rounded
@@ -54,8 +59,13 @@ bool FrameFraction(const MotionParameters& parameters, int32_t frame, double& t)
 /// Renders one frame of the filter into `destination`, whose own width and height
 /// are the output size used (the host gives it the size Param reported). Never
 /// reads or writes outside the two bitmaps. When a working buffer cannot be had,
-/// the frame passes through as outside the range.
+/// the frame passes through as outside the range. Runs on the calling thread.
 void RenderFrame(const MotionParameters& parameters, const plugin_api::FrameBitmap& source,
                  const plugin_api::FrameBitmap& destination, int32_t frame, StageTimes* times = nullptr);
+/// The same with the resampling and rotation in bands of rows on the pool's threads:
+/// the same bytes for any number of threads. `times` counts the calling thread's share.
+void RenderFrame(const MotionParameters& parameters, const plugin_api::FrameBitmap& source,
+                 const plugin_api::FrameBitmap& destination, int32_t frame, platform::BandPool& pool,
+                 StageTimes* times = nullptr);
 
 }  // namespace rireda

@@ -23,8 +23,9 @@ int FILTER_CDECL StartOrEnd(plugin_api::FilterContext*, const plugin_api::HostFu
 
 int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     try {
+        platform::BandPool pool;  // for this frame: no thread outlives the call
         RenderFrame(SettingsOf(context).current, *context->source, *context->destination,
-                    context->frameState->currentSourceFrame);
+                    context->frameState->currentSourceFrame, pool);
     } catch (...) {
         // Nothing in the pipeline throws; no exception may reach the host.
     }

@@ -1,6 +1,7 @@
 // The Rireda rotation renderer per instruction set, and the whole frame pipeline,
 // at 1080p output, single-threaded, with a memcpy of the same frame in the same run
-// for a ratio that holds on a noisy machine.
+// for a ratio that holds on a noisy machine; the whole frame also at 1080p and 2160p
+// in bands of rows on 1 and 2 threads.
 //   rotation_bench [--benchmark_filter=...]
 #include <benchmark/benchmark.h>
 
@@ -10,6 +11,7 @@
 
 #include "filters/rireda/pipeline.h"
 #include "filters/rireda/rotation.h"
+#include "platform/threads/band_pool.h"
 
 namespace {
 
@@ -87,6 +89,35 @@ void RenderFrameZoomRotate(benchmark::State& state) {
         benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
+// One whole frame (zoom 125 %, rotation 5 degrees) of range(0) × range(1) pixels in
+// bands on range(2) threads.
+void RenderFrameInBands(benchmark::State& state) {
+    const int32_t width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
+    std::vector<uint32_t> source(static_cast<size_t>(width) * height), out(source.size());
+    std::mt19937 random(9);
+    for (uint32_t& v : source) v = random();
+    plugin_api::FrameBitmap from{}, to{};
+    from.data = source.data();
+    from.depth = 32;
+    from.width = width;
+    from.height = height;
+    from.pitch = 4 * width;
+    to = from;
+    to.data = out.data();
+    rireda::MotionParameters p = rireda::DefaultParameters();
+    p.outputWidth = width;
+    p.outputHeight = height;
+    p.startZoom = p.endZoom = 125.0f;
+    p.startRotation = p.endRotation = 5.0f;
+    platform::BandPool pool(static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        rireda::RenderFrame(p, from, to, 50, pool);
+        benchmark::DoNotOptimize(out.data());
+    }
+    state.counters["Mpixel/s"] =
+        benchmark::Counter(static_cast<double>(width) * height * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
 void CopyFrame(benchmark::State& state) {
     std::vector<uint32_t> a(static_cast<size_t>(kWidth) * kHeight, 1), b(a.size());
     for (auto _ : state) {
@@ -103,6 +134,15 @@ BENCHMARK_CAPTURE(RenderRotationMiddle, sse2, platform::CpuLevel::kSse2)->Name("
 BENCHMARK_CAPTURE(RenderRotationMiddle, avx2, platform::CpuLevel::kAvx2)->Name("rotation10/1080p/avx2")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(RenderRotationMiddle, avx512, platform::CpuLevel::kAvx512)->Name("rotation10/1080p/avx512")->Unit(benchmark::kMillisecond);
 BENCHMARK(RenderFrameZoomRotate)->Name("frame/zoom125_rotation5/1080p")->Unit(benchmark::kMillisecond);
+BENCHMARK(RenderFrameInBands)
+    ->Name("frame/zoom125_rotation5/bands")
+    ->ArgNames({"w", "h", "threads"})
+    ->Args({1920, 1080, 1})
+    ->Args({1920, 1080, 2})
+    ->Args({3840, 2160, 1})
+    ->Args({3840, 2160, 2})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 }  // namespace
 
