@@ -10,7 +10,7 @@ namespace filterhost {
 
 
 const char* const kHelpText =
-    "usage: filterhost [-p PLUGIN [-c LINE]...]... [options] INPUT OUTPUT\n"
+    "usage: filterhost [-p PLUGIN [-c LINE]...]... [options] [--] INPUT OUTPUT\n"
     "       filterhost [-p PLUGIN [-c LINE]...]... --compare FILE.png [options] INPUT\n"
     "       filterhost [-p PLUGIN]... [--chain FILE] --configure [K] [--preview-frame N] INPUT [OUTPUT]\n"
     "       filterhost --list\n"
