@@ -44,7 +44,8 @@ struct Role {
 void CheckWrittenFiles(const CommandLine& line) {
     // Every regular file the run reads, by identity.
     std::map<FileIdentity, Role> read;
-    const std::pair<const char*, const std::string*> inputs[] = {{"INPUT", &line.input}, {"--streams-from", &line.streamsFrom}};
+    const std::pair<const char*, const std::string*> inputs[] = {
+        {"INPUT", &line.input}, {"--streams-from", &line.streamsFrom}, {"--chain", &line.chainFile}};
     for (const auto& [what, path] : inputs)
         for (const std::string& file : FilesOf(*path)) {
             FileIdentity identity;
@@ -61,7 +62,9 @@ void CheckWrittenFiles(const CommandLine& line) {
             FileIdentity identity;
             if (!RegularFileIdentity(file, identity)) continue;
             const auto input = read.find(identity);
-            if (input != read.end())
+            // A chain file is read whole before --save-chain replaces it: an update, not a loss.
+            const bool chainUpdate = input != read.end() && input->second.what == "--chain" && std::string(what) == "--save-chain";
+            if (input != read.end() && !chainUpdate)
                 throw UsageError(file + ": given as " + what + ", but it is " +
                                  (input->second.name == file ? "" : input->second.name + ", ") + "the " +
                                  input->second.what + " file; writing it would destroy what is read");

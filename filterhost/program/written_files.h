@@ -10,7 +10,8 @@
 namespace filterhost {
 
 /// Throws UsageError when OUTPUT, --compare, --save-chain or --progress is INPUT (a frame of
-/// an input sequence included) or --streams-from, or when two of them are one file. Files are
+/// an input sequence included), --streams-from or --chain (--save-chain may update the chain
+/// file, read whole first), or when two of them are one file. Files are
 /// compared by identity (a link or another spelling of the name is the same file).
 void CheckWrittenFiles(const CommandLine& line);
 

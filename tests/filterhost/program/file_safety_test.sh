@@ -21,6 +21,9 @@ long=$(printf 'n%.0s' {1..246})  # 246 + ".png": 250 bytes, the temporary suffix
 # stdin is not a terminal here: with neither -y nor -n an existing output is refused.
 cases=(
   "output is input|:|in.bgra in.bgra|2|in.bgra: given as OUTPUT, but it is the INPUT file|unchanged"
+  "video output is input|echo clip > clip.mp4|clip.mp4 clip.mp4|2|clip.mp4: given as OUTPUT, but it is the INPUT file|grep -qx clip clip.mp4"
+  "output is the --chain file|echo '-p tonvista' > my.chain|--chain my.chain -y in.bgra my.chain|2|my.chain: given as OUTPUT, but it is the --chain file|grep -qx -- '-p tonvista' my.chain"
+  "--save-chain updates the --chain file|echo '-p tonvista' > my.chain|--chain my.chain -y --save-chain ./my.chain|0||test \$(grep -c Config my.chain) -eq 2"
   "output is input, other spelling|mkdir sub|in.bgra ./sub/../in.bgra|2|./sub/../in.bgra: given as OUTPUT, but it is in.bgra, the INPUT file|unchanged"
   "output is input, hard link|ln in.bgra hard.bgra|in.bgra hard.bgra|2|hard.bgra: given as OUTPUT, but it is in.bgra|unchanged"
   "output links to input|ln -s in.png link.png|in.png link.png|2|link.png: given as OUTPUT, but it is in.png|unchanged"
