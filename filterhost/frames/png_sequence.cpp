@@ -13,8 +13,6 @@
 namespace filterhost {
 namespace {
 
-constexpr int kLowestFirstNumber = 4;  // a sequence may start at 0, 1, ... 4
-
 bool FileExists(const std::string& path) {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);

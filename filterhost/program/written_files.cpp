@@ -13,8 +13,6 @@
 namespace filterhost {
 namespace {
 
-constexpr int kLowestFirstNumber = 4;  // a sequence may start at 0, 1, ... 4 (as it is read)
-
 // The names of a sequence's existing frames as a reader takes them: from the first of 0 to 4
 // that exists until a number is missing.
 std::vector<std::string> SequenceFrames(const std::string& pattern) {
