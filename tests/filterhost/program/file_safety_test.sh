@@ -33,6 +33,7 @@ cases=(
   "--save-chain is input|:|--save-chain in.bgra -y in.bgra out.bgra|2|in.bgra: given as --save-chain|unchanged && test ! -e out.bgra"
   "--compare is input|:|--compare in.png -y in.png|2|in.png: given as --compare|unchanged"
   "--streams-from is written|:|--streams-from out.mp4 --progress ./out.mp4 -y in.bgra x.bgra|2|./out.mp4: given as --progress, but it is out.mp4, the --streams-from file|unchanged"
+  "--progress is OUTPUT, other spelling|:|--progress ./out.png -y in.bgra out.png|2|./out.png: given as --progress and as OUTPUT (one file)|unchanged"
   "empty INPUT|:|'' out.bgra|2|INPUT is empty (an unset variable?)|test ! -e out.bgra"
   "empty OUTPUT|:|in.bgra ''|2|OUTPUT is empty|unchanged"
   "empty --progress|:|--progress '' in.bgra out.bgra|2|--progress: the file name is empty|test ! -e out.bgra"
