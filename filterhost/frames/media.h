@@ -111,6 +111,8 @@ public:
 
 /// The name of frame `number` of a PNG sequence: the %d, %4d or %04d of `pattern` replaced.
 std::string SequenceName(const std::string& pattern, long long number);
+/// A sequence is read from the first of its numbers 0 to kLowestFirstNumber that exists.
+constexpr int kLowestFirstNumber = 4;
 
 /// Opens INPUT. Throws FrameIoError (unreadable, not a video, no ffmpeg) or UsageError.
 std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOptions& options);

@@ -13,8 +13,6 @@
 namespace filterhost {
 namespace {
 
-constexpr int kLowestFirstNumber = 4;  // a sequence may start at 0, 1, ... 4
-
 bool FileExists(const std::string& path) {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
@@ -101,9 +99,25 @@ public:
         // Every name is checked before the first file moves: a sequence appears whole or not at all.
         for (auto& file : files_) file->CheckTarget();
         for (auto& file : files_) file->Commit();
+        if (sequence_) WarnOfOlderFrames();
     }
 
 private:
+    // Frames of an earlier, longer sequence after the new last one would be read as part of it.
+    void WarnOfOlderFrames() const {
+        const long long first = static_cast<long long>(files_.size());
+        long long end = first;
+        while (FileExists(SequenceName(pattern_, end))) ++end;
+        if (end == first) return;
+        const std::string from = SequenceName(pattern_, first), to = SequenceName(pattern_, end - 1);
+        std::fprintf(stderr,
+                     "filterhost: warning: %s: %lld frame%s of an earlier sequence follow%s the %lld written (%s%s%s), "
+                     "and a reader takes %s for more; remove %s, or write into an empty folder\n",
+                     pattern_.c_str(), end - first, end - first == 1 ? "" : "s", end - first == 1 ? "s" : "", first,
+                     from.c_str(), end - first == 1 ? "" : " to ", end - first == 1 ? "" : to.c_str(),
+                     end - first == 1 ? "it" : "them", end - first == 1 ? "it" : "them");
+    }
+
     std::string pattern_;
     bool alpha_, sequence_;
     std::vector<std::unique_ptr<OutputFile>> files_;  // every file of a sequence appears only when all are written

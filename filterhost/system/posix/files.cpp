@@ -67,7 +67,16 @@ size_t TransferRows(int fd, char* const* rows, size_t count, size_t rowBytes, bo
 
 void UseBinaryStdio() {}
 bool StderrIsTerminal() { return isatty(2) != 0; }
+bool StdinIsTerminal() { return isatty(0) != 0; }
 int ProcessId() { return static_cast<int>(getpid()); }
 bool IsReservedDeviceName(const std::string&) { return false; }
+
+bool RegularFileIdentity(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    identity.volume = static_cast<unsigned long long>(info.st_dev);
+    identity.index = static_cast<unsigned long long>(info.st_ino);
+    return true;
+}
 
 }  // namespace filterhost
