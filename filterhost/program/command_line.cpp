@@ -227,6 +227,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.list = true;
         } else if (a == "--alpha") {
             line.alpha = true;
+        } else if (a == "--strict") {
+            line.strict = true;
         } else if (a == "-h" || a == "--help") {
             line.help = true;
         } else if (a == "--version") {

@@ -41,6 +41,7 @@ struct CommandLine {
     bool chainPluginPaths = false;  ///< --chain-plugin-paths: the chain file may name plug-in files by path
     bool list = false;
     bool alpha = false;
+    bool strict = false;  ///< --strict: a video input with decoding errors fails the run
     bool help = false;
     bool version = false;
 };
