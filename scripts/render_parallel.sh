@@ -10,7 +10,8 @@
 #   FILTERHOST-ARGS  a filterhost run's filters and options: -p, -c, --chain, --threads,
 #               --frames A-B (the range to cut; default: every frame), --first-frame N;
 #               --lossless and --encoder-args apply to OUTPUT.
-#   FILTERHOST  environment: the filterhost program (default: filterhost on PATH).
+#   FILTERHOST  environment: the filterhost program (default: filterhost on PATH, else the
+#               build/filterhost of the checkout this script is in).
 # Each slice is written losslessly (FFV1 in .mkv) beside OUTPUT; the slices are joined with
 # ffmpeg's concat demuxer and encoded once by filterhost, so OUTPUT gets filterhost's own
 # encoder, with INPUT's sound, subtitles, chapters and metadata for the frames run. A failed slice fails the run with its message; OUTPUT appears only when complete.
@@ -39,9 +40,14 @@ output=${positional[1]}
 outdir=$(realpath -- "$(dirname -- "$output")") || fail "$output: no such folder"
 output=$outdir/$(basename -- "$output")
 
+# FILTERHOST, else filterhost on PATH, else the build of the checkout this script is in.
 filterhost=${FILTERHOST:-filterhost}
+checkout_build=$(dirname -- "$(realpath -- "${BASH_SOURCE[0]}")")/../build/filterhost
+if [ -z "${FILTERHOST-}" ] && ! command -v filterhost >/dev/null && [ -x "$checkout_build" ]; then
+  filterhost=$checkout_build
+fi
 [[ $filterhost == */* ]] && filterhost=$(realpath -- "$filterhost")
-command -v "$filterhost" >/dev/null || fail "$filterhost not found (set FILTERHOST)"
+command -v "$filterhost" >/dev/null || fail "$filterhost not found (set FILTERHOST, or build this checkout)"
 command -v parallel >/dev/null || fail "GNU parallel not found (scripts/setup.sh installs it)"
 
 # filterhost's arguments: those for every slice, those for the final encode, and the range.
@@ -64,11 +70,15 @@ done
 [[ -z $first_number || $first_number =~ ^-?[0-9]+$ ]] || usage "--first-frame: expected a number"
 
 probe() { ffprobe -v error -select_streams v:0 "$@"; }
-# The frame count as filterhost takes it: the container's, else its packets counted.
-count=$(probe -show_entries stream=nb_frames -of csv=p=0 "file:$input" 2>/dev/null | head -1) || true
+# The frame count as filterhost takes it: the container's, else its packets counted. ffprobe
+# prints a stream once more for each program holding it (MPEG-TS): the first line is kept,
+# the whole output read (a pipe cut short by head would fail the probe under pipefail).
+count=$(probe -show_entries stream=nb_frames -of csv=p=0 "file:$input" 2>/dev/null) || true
+count=${count%%$'\n'*}
 if ! [[ $count =~ ^[1-9][0-9]*$ ]]; then
-  count=$(probe -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "file:$input" | head -1) ||
+  count=$(probe -count_packets -show_entries stream=nb_read_packets -of csv=p=0 "file:$input") ||
     fail "${positional[0]}: not a readable video"
+  count=${count%%$'\n'*}
 fi
 [[ $count =~ ^[0-9]+$ ]] || fail "${positional[0]}: no video stream"
 end=$count  # one past the last frame to run

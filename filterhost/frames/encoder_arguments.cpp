@@ -1,8 +1,10 @@
 #include "filterhost/frames/encoder_arguments.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 
+#include "filterhost/frames/ffmpeg_messages.h"
 #include "filterhost/frames/media.h"
 #include "filterhost/frames/video_facts.h"
 #include "filterhost/system/errors.h"
@@ -115,7 +117,24 @@ std::string TransferOptionName(const std::string& transfer) {
 
 bool KeepsFrameTimes(const std::string& path) { return LowerExtension(path) != "avi"; }
 
-std::vector<std::string> VideoCodecArguments(const std::string& extension, bool lossless) {
+std::string NamedVideoCodec(const std::vector<std::string>& encoderArgs) {
+    std::string named;
+    for (size_t i = 0; i + 1 < encoderArgs.size(); ++i)
+        if (OneOf(encoderArgs[i], {"-c:v", "-codec:v", "-vcodec", "-c:v:0", "-codec:v:0"})) named = encoderArgs[i + 1];
+    return named;  // the last one given, as ffmpeg takes it
+}
+
+std::vector<std::string> EncoderDefaults(const std::string& encoder) {
+    // Constant quality on each encoder's own scale, about what CRF 18 gives with x264.
+    if (encoder == "libx264") return {"-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"};
+    if (encoder == "libx265") return {"-preset", "medium", "-crf", "22", "-pix_fmt", "yuv420p"};
+    if (encoder == "libsvtav1") return {"-crf", "30", "-pix_fmt", "yuv420p"};
+    if (encoder == "libaom-av1") return {"-crf", "30", "-b:v", "0", "-pix_fmt", "yuv420p"};
+    if (encoder == "libvpx-vp9") return {"-crf", "32", "-b:v", "0", "-row-mt", "1", "-pix_fmt", "yuv420p"};
+    return {};  // an encoder we know nothing of keeps its own defaults, its pixel format included
+}
+
+std::vector<std::string> VideoCodecArguments(const std::string& extension, bool lossless, const std::string& namedCodec) {
     const bool matroskaLike = extension == "mkv" || extension == "avi" || extension == "nut";
     const bool mp4Like = ContainerOf(extension) == Container::kMp4;
     if (lossless) {
@@ -124,9 +143,16 @@ std::vector<std::string> VideoCodecArguments(const std::string& extension, bool 
         throw UsageError("--lossless: no lossless codec chosen for ." + extension +
                          " files; use .mkv (FFV1) or .mp4 (H.264 RGB), or --encoder-args");
     }
-    if (mp4Like || extension == "mkv") return {"-c:v", "libx264", "-preset", "medium", "-crf", "18", "-pix_fmt", "yuv420p"};
-    if (extension == "webm") return {"-c:v", "libvpx-vp9", "-crf", "32", "-b:v", "0", "-row-mt", "1", "-pix_fmt", "yuv420p"};
-    return {"-pix_fmt", "yuv420p"};  // ffmpeg's codec for the container, in the format players expect
+    // The user's codec (given later, in --encoder-args) gets the defaults that fit it only.
+    if (!namedCodec.empty()) return EncoderDefaults(namedCodec);
+    std::string encoder;
+    if (mp4Like || extension == "mkv") encoder = "libx264";
+    if (extension == "webm") encoder = "libvpx-vp9";
+    if (encoder.empty()) return {"-pix_fmt", "yuv420p"};  // ffmpeg's codec for the container, in the format players expect
+    std::vector<std::string> arguments{"-c:v", encoder};
+    const std::vector<std::string> defaults = EncoderDefaults(encoder);
+    arguments.insert(arguments.end(), defaults.begin(), defaults.end());
+    return arguments;
 }
 
 EncoderCommand BuildEncoderCommand(const std::string& path, const std::string& writeUrl, int width, int height,
@@ -135,7 +161,7 @@ EncoderCommand BuildEncoderCommand(const std::string& path, const std::string& w
     const Container container = ContainerOf(extension);
     EncoderCommand command;
     std::vector<std::string>& a = command.arguments;
-    a = {"ffmpeg", "-v", "error", "-nostdin"};
+    a = {"ffmpeg", "-loglevel", kFfmpegLogLevel, "-nostdin"};
     a.insert(a.end(), pipeInput.begin(), pipeInput.end());
     a.insert(a.end(), {"-i", "-"});
     const StreamsSource& streams = options.streams;
@@ -156,14 +182,16 @@ EncoderCommand BuildEncoderCommand(const std::string& path, const std::string& w
         a.insert(a.end(), {"-i", "file:" + streams.path});
     }
     a.insert(a.end(), {"-map", "0:v:0"});
-    const std::vector<std::string> codec = VideoCodecArguments(extension, options.lossless);
+    const std::vector<std::string> codec =
+        VideoCodecArguments(extension, options.lossless, NamedVideoCodec(options.encoderArgs));
     a.insert(a.end(), codec.begin(), codec.end());
 
     // The frames are 8-bit RGB: back to YUV with the matrix and range they were read with,
     // and the colour description of the input written, so players show the colours it had.
     std::string filters;
     const bool yuv = !options.lossless;
-    if (yuv && (width % 2 != 0 || height % 2 != 0)) {
+    const bool chroma420 = std::find(codec.begin(), codec.end(), "yuv420p") != codec.end();
+    if (chroma420 && (width % 2 != 0 || height % 2 != 0)) {
         // 4:2:0 needs even sizes: the last column or row is repeated once, so the frame shown
         // is the filtered one with an edge one pixel wider.
         filters += "pad=" + std::to_string(width + width % 2) + ":" + std::to_string(height + height % 2) +

@@ -25,7 +25,12 @@ EncoderCommand BuildEncoderCommand(const std::string& path, const std::string& w
 /// Whether the container of `path` keeps each frame's own time; AVI has one rate for all.
 bool KeepsFrameTimes(const std::string& path);
 
-/// The codec arguments for a file of this extension (throws UsageError for --lossless without one).
-std::vector<std::string> VideoCodecArguments(const std::string& extension, bool lossless);
+/// The video codec the user named in `encoderArgs` (-c:v, -codec:v or -vcodec; the last one), "" if none.
+std::string NamedVideoCodec(const std::vector<std::string>& encoderArgs);
+
+/// The codec arguments for a file of this extension, or, when the user named a codec, the
+/// defaults that fit that one (none for a codec not known here). Throws UsageError for
+/// --lossless without a lossless codec for the extension.
+std::vector<std::string> VideoCodecArguments(const std::string& extension, bool lossless, const std::string& namedCodec);
 
 }  // namespace filterhost

@@ -1,6 +1,7 @@
 #include "filterhost/frames/media.h"
 
 #include <cctype>
+#include <filesystem>
 #include <stdexcept>
 
 #include "filterhost/frames/output_file.h"
@@ -89,6 +90,12 @@ std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOpt
         case MediaKind::kVideo:
             break;
     }
+    // A video is opened more than once (probed, counted, decoded): a pipe would give its
+    // start to the probe and hang or lose it.
+    std::error_code error;
+    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::fifo)
+        throw UsageError(path + ": a named pipe cannot be read as a video file (it is opened more than once); give a "
+                                "file, or raw frames with --size WxH (ffmpeg -i IN -f rawvideo -pix_fmt bgra PIPE)");
     return OpenVideoSource(path, options);
 }
 

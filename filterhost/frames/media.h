@@ -31,6 +31,9 @@ struct SourceOptions {
     /// The first frame the caller reads (after Skip): a video from frame 0 starts decoding at
     /// once; a later one waits for Skip to find its seek point.
     long long firstFrame = 0;
+    /// A video whose decoder reports errors (a damaged file) fails; otherwise the frames it
+    /// decodes are run, with one warning, and only a decoder that fails or gives no frame fails.
+    bool strict = false;
 };
 
 class FrameSource {

@@ -14,6 +14,7 @@
 #include <sstream>
 
 #include "filterhost/frames/encoder_arguments.h"
+#include "filterhost/frames/ffmpeg_messages.h"
 #include "filterhost/frames/frame_io.h"
 #include "filterhost/frames/media.h"
 #include "filterhost/frames/output_file.h"
@@ -64,7 +65,7 @@ bool HasExactSeekIndex(const std::string& formatName) {
 
 class VideoSource final : public FrameSource {
 public:
-    VideoSource(const std::string& path, const SourceOptions& options) : path_(path) {
+    VideoSource(const std::string& path, const SourceOptions& options) : path_(path), strict_(options.strict) {
         if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
             std::fclose(f);
         } else {
@@ -96,9 +97,16 @@ public:
             const int status = decoder_->Wait();
             if (status != 0) Failed("ffmpeg failed while decoding (exit status " + std::to_string(status) + ")");
             // ffmpeg runs at -v error and still ends with 0 on a damaged file (a truncated
-            // one, broken packets): any message of it means frames may be missing or wrong.
-            if (!decoder_->ErrorTail().empty()) Failed("damaged input, ffmpeg reported errors while decoding");
+            // one, a recording cut inside a group of pictures): its messages mean frames are
+            // missing or wrong. As ffmpeg does, the frames it decoded are run, with a warning.
+            if (!decoder_->ErrorTail().empty()) {
+                if (strict_) Failed("damaged input, ffmpeg reported errors while decoding (--strict)");
+                if (decoded_ == 0) Failed("damaged input, ffmpeg decoded no frame");
+                WarnDamaged();
+            }
             stopped_ = true;
+        } else {
+            ++decoded_;
         }
         return got;
     }
@@ -108,7 +116,7 @@ public:
         if (decoder_ || stopped_ || count <= 0) return FrameSource::Skip(count);
         std::string why;
         const std::string seconds = SeekPoint(count, why);
-        if (!seconds.empty() && StartAt(seconds, why)) return;
+        if (!seconds.empty() && StartAt(seconds, count, why)) return;
         if (!why.empty())
             std::fprintf(stderr, "filterhost: %s: no exact seek in this file (%s); decoding from the start\n", path_.c_str(),
                          why.c_str());
@@ -130,6 +138,8 @@ private:
     void StartDecoder(const std::string& seekSeconds) {
         // Frames come turned as the file says they are shown (ffmpeg's autorotation), so the
         // filters see and place things as the viewer does.
+        decoded_ = 0;
+        firstDecoded_ = 0;
         std::vector<std::string> arguments{"ffmpeg", "-v", "error", "-nostdin"};
         if (!seekSeconds.empty()) arguments.insert(arguments.end(), {"-ss", seekSeconds, "-seek_timestamp", "1"});
         arguments.insert(arguments.end(), {"-i", FileUrl(path_), "-map", "0:v:0", "-fps_mode", "passthrough",
@@ -142,7 +152,7 @@ private:
     // Starts decoding at `seconds` and reads the first frame. A decoder that reports errors by
     // then (a key frame that still needs earlier frames, as an H.264 I-frame of an open GOP
     // does) may give wrong frames: false, with `why` said, and decoding starts anew.
-    bool StartAt(const std::string& seconds, std::string& why) {
+    bool StartAt(const std::string& seconds, long long startFrame, std::string& why) {
         StartDecoder(seconds);
         plugin_host::Frame first(width_, height_);
         bool got = false;
@@ -152,6 +162,8 @@ private:
         }
         if (got && decoder_->ErrorTail().empty()) {
             pending_ = std::make_unique<plugin_host::Frame>(std::move(first));
+            decoded_ = 1;
+            firstDecoded_ = startFrame;
             return true;
         }
         decoder_->Terminate();
@@ -223,6 +235,17 @@ private:
         if (packets != values.end() && IsCount(packets->second)) frameCount_ = std::atoll(packets->second.c_str());
     }
 
+    // Once, at the end of a damaged input: how many frames were lost, where the count is known.
+    void WarnDamaged() {
+        const long long lost = frameCount_ - (firstDecoded_ + decoded_);
+        const std::string count = frameCount_ >= 0 && lost > 0
+                                      ? std::to_string(lost) + " of " + std::to_string(frameCount_) + " frames lost"
+                                      : "frames may be missing or wrong";
+        std::fprintf(stderr, "filterhost: %s: warning: damaged input, ffmpeg reported errors while decoding (%s); "
+                             "the frames it decoded were run (--strict fails instead): %s\n",
+                     path_.c_str(), count.c_str(), decoder_->ErrorTail().c_str());
+    }
+
     [[noreturn]] void Failed(const std::string& what) {
         decoder_->Terminate();
         const std::string tail = decoder_->ErrorTail();
@@ -236,6 +259,9 @@ private:
     std::unique_ptr<ChildProcess> decoder_;  // from the start at once, else by Skip (or Read)
     std::unique_ptr<plugin_host::Frame> pending_;          // the first frame after a seek, read to check it
     bool stopped_ = false;
+    bool strict_ = false;          // --strict: decoding errors fail the run
+    long long decoded_ = 0;        // frames the running decoder gave
+    long long firstDecoded_ = 0;   // the input frame it started at
 };
 
 // The frames' time base: the input's own, or one frame at the rate ("25", "30000/1001", "29.97").
@@ -312,9 +338,14 @@ public:
                 Failed();
             }
         }
-        // ffmpeg ends with 0 also when it could not finish the file (a full disk: "Error writing
-        // trailer"); at -v error any message of it means the file may be damaged.
-        if (encoder_->Wait() != 0 || !encoder_->ErrorTail().empty()) Failed();
+        // Success is ffmpeg's exit status, but it ends with 0 also when it could not finish the
+        // file (a full disk: "Error writing trailer"), which it reports as an error of its own.
+        // What an encoder library prints by itself (x265's summary) is no failure: a note.
+        const int status = encoder_->Wait();
+        const FfmpegMessages messages = SortFfmpegMessages(encoder_->ErrorText());
+        if (status != 0 || !messages.errors.empty()) Failed();
+        for (const std::string& note : messages.notes)
+            std::fprintf(stderr, "filterhost: %s: encoder: %s\n", path_.c_str(), note.c_str());
         // Without frames ffmpeg still writes a container with no stream; --encoder-args can send
         // the frames elsewhere (-f null) and leave the file empty. Neither is a video.
         if (written_ == 0) throw FrameIoError(path_ + ": no frame to write (the input had none)");
@@ -331,7 +362,8 @@ private:
 
     [[noreturn]] void Failed() {
         const int status = encoder_->Wait();
-        const std::string tail = encoder_->ErrorTail();
+        const FfmpegMessages messages = SortFfmpegMessages(encoder_->ErrorText());
+        const std::string tail = messages.errors.empty() ? encoder_->ErrorTail() : JoinLast(messages.errors, 3);
         throw FrameIoError(path_ + ": ffmpeg failed while encoding (exit status " + std::to_string(status) + ")" +
                            (tail.empty() ? "" : ": " + tail));
     }

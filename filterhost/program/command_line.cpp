@@ -23,7 +23,8 @@ const char* const kHelpText =
     "  -c LINE           a script line such as \"Config(20, 20, 50, 0, 0, 0, 0, 0)\" for the\n"
     "                    preceding plug-in, replayed after its defaults are set. Integers may be\n"
     "                    decimal, negative or 0x hexadecimal; strings are double-quoted, with \\\" and \\\\.\n"
-    "  --size WxH        the size of raw input frames (and the size --print-config assumes).\n"
+    "  --size WxH        the size of raw input frames; also the frame size --print-config and\n"
+    "                    --save-chain set the chain up for (without it: INPUT's size, else 640x480).\n"
     "                    Frames, given or made by a filter, are at most 16384 pixels a side.\n"
     "  --frames A-B      run input frames A to B only (inclusive, counted from 0); A- runs to the end.\n"
     "                    A video starts at a seek point where that gives exactly frame A (else it is\n"
@@ -40,7 +41,13 @@ const char* const kHelpText =
     "                    H.264 RGB at quantiser 0 in .mp4/.mov (B, G, R kept).\n"
     "  --encoder-args S  extra ffmpeg output arguments, split at blanks, after the defaults\n"
     "                    (e.g. \"-c:v libx265 -crf 22\" or \"-c:a libmp3lame\"; a -vf replaces filterhost's\n"
-    "                    own conversion to YUV).\n"
+    "                    own conversion to YUV). A codec named with -c:v, -codec:v or -vcodec gets only\n"
+    "                    the defaults that fit it (libx264, libx265, libsvtav1, libaom-av1, libvpx-vp9:\n"
+    "                    a constant quality and 4:2:0; any other: none). ffmpeg's exit status decides\n"
+    "                    success; what an encoder library prints itself is passed on as a note.\n"
+    "  --strict          fail on a damaged video input (ffmpeg reports decoding errors). Without it\n"
+    "                    the frames ffmpeg decodes are run, with one warning (frames lost, if known);\n"
+    "                    only a decoder that fails or decodes no frame fails the run.\n"
     "  --no-audio, -an   leave the input's sound out of a video output.\n"
     "  --no-subtitles, -sn  leave the input's subtitles out of a video output.\n"
     "  --streams-from F  take sound, subtitles, chapters, metadata and colour description from video\n"
@@ -93,7 +100,9 @@ const char* const kHelpText =
     "                    exists until a number is missing; written from 0).\n"
     "  NAME.bgra / .raw  raw frames of --size.\n"
     "  -                 raw frames on stdin / stdout; a named pipe or device without an extension\n"
-    "                    (/dev/null, NUL) gives and takes raw frames too.\n"
+    "                    (/dev/null, NUL) gives and takes raw frames too. A named pipe with a video's\n"
+    "                    name is refused as INPUT (a video is opened more than once): give a file,\n"
+    "                    or raw frames with --size.\n"
     "Raw frames are W x H x 4 bytes, top row first, bytes B, G, R, top byte (ffmpeg's bgra).\n"
     "Outputs are written under a temporary name and renamed when complete; on an error, Ctrl-C or\n"
     "SIGTERM the temporary files are removed and nothing appears. Devices and pipes are written\n"
@@ -251,6 +260,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
             line.overwrite = Overwrite::kAlways;
         } else if (a == "-n" || a == "--no-overwrite") {
             line.overwrite = Overwrite::kNever;
+        } else if (a == "--strict") {
+            line.strict = true;
         } else if (a == "-h" || a == "--help") {
             line.help = true;
         } else if (a == "--version") {

@@ -49,6 +49,7 @@ struct CommandLine {
     bool list = false;
     bool alpha = false;
     Overwrite overwrite = Overwrite::kAsk;
+    bool strict = false;  ///< --strict: a video input with decoding errors fails the run
     bool help = false;
     bool version = false;
 };

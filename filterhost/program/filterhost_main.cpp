@@ -311,6 +311,7 @@ int RenderFrames(const CommandLine& line, const std::vector<plugin_host::FilterR
     SourceOptions sourceOptions{line.width, line.height, line.rate};
     sourceOptions.needFrameCount = plan.last < 0;
     sourceOptions.firstFrame = line.rangeFirst;
+    sourceOptions.strict = line.strict;
     std::unique_ptr<FrameSource> source = OpenSource(line.input, sourceOptions);
     CheckFrameSize(line.input, source->width(), source->height());
     if (line.rangeFirst == 0) CheckRawLength(line.input, *source);

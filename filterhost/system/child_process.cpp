@@ -10,6 +10,8 @@ std::string ChildProcess::ReadAll() {
     return text;
 }
 
+std::string ChildProcess::ErrorTail(int lines) { return LastLines(ErrorText(), lines); }
+
 std::string LastLines(const std::string& text, int lines) {
     std::vector<std::string> kept;
     for (size_t start = 0; start < text.size();) {

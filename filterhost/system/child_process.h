@@ -33,6 +33,8 @@ public:
     void Terminate();
     /// The last `lines` non-empty lines the child wrote to stderr, joined with " | ".
     std::string ErrorTail(int lines = 3);
+    /// Everything the child has written to stderr so far.
+    std::string ErrorText();
     /// Everything the child writes to stdout (Pipe::kFromStdout) until it ends. Throws
     /// Interrupted when SIGINT or SIGTERM comes meanwhile (POSIX).
     std::string ReadAll();

@@ -135,12 +135,12 @@ void ChildProcess::Terminate() {
     Ended(ended, status);
 }
 
-std::string ChildProcess::ErrorTail(int lines) {
+std::string ChildProcess::ErrorText() {
     std::string text;
     char buffer[4096];
     for (ssize_t got; (got = pread(errorFile_, buffer, sizeof buffer, static_cast<off_t>(text.size()))) > 0;)
         text.append(buffer, static_cast<size_t>(got));
-    return LastLines(text, lines);
+    return text;
 }
 
 bool ChildProcess::ReadSome(std::string& text) {

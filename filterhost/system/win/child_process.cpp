@@ -144,13 +144,13 @@ void ChildProcess::Terminate() {
     Reap();
 }
 
-std::string ChildProcess::ErrorTail(int lines) {
+std::string ChildProcess::ErrorText() {
     std::string text;
     char buffer[4096];
     SetFilePointer(static_cast<HANDLE>(errorFile_), 0, nullptr, FILE_BEGIN);
     DWORD got = 0;
     while (ReadFile(static_cast<HANDLE>(errorFile_), buffer, sizeof buffer, &got, nullptr) && got > 0) text.append(buffer, got);
-    return LastLines(text, lines);
+    return text;
 }
 
 bool ChildProcess::ReadSome(std::string& text) {

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Video files through ffmpeg: in and out, frame selection, lossless round trip, and the
 # messages for a missing ffmpeg, a corrupt input and a failing encoder.
+# Also: codecs named in --encoder-args, damaged input run with a warning (or failed with --strict).
 # Usage: video_test.sh FILTERHOST
 # shellcheck source=../../support/test_lib.sh
 source "${TEST_LIB:-$(dirname "$0")/../../support/test_lib.sh}"
@@ -42,8 +43,9 @@ check "stamp numbers from video" test "$(run -p "$STAMP_PLUGIN" --frames 4-6 in.
 check "png sequence to video" test "$(status --rate 5 'f%02d.png' seq.mkv)" -eq 0
 check "png sequence video" test "$(probe seq.mkv nb_read_frames,r_frame_rate)" = "5/1,2"
 
-# Faults: one line naming the file, exit 1, no output left behind.
-head -c 3000 in.mkv > corrupt.mkv
+# Faults: one line naming the file, exit 1, no output left behind. (Cut before its first
+# whole frame: nothing to decode. A damaged file with frames left is run, below.)
+head -c 1200 in.mkv > corrupt.mkv
 check "corrupt video" test "$(status -p tonvista corrupt.mkv out2.mkv)" -eq 1
 check "corrupt video message" grep -q '^filterhost: corrupt.mkv: ' err.txt
 check "one line" test "$(wc -l < err.txt)" -eq 1
@@ -61,6 +63,37 @@ check "unwritable video message" grep -q '^filterhost: no-such-folder/out.mp4: c
 check "encoder cannot finish the file" test "$( (trap '' XFSZ; ulimit -f 4; status -p tonvista --lossless in.mkv big.mkv))" -eq 1
 check "encoder cannot finish: message" grep -q '^filterhost: big.mkv: ffmpeg failed while encoding' err.txt
 check "encoder cannot finish: nothing left" test -z "$(ls big* 2>/dev/null)"
+# A codec named in --encoder-args gets only the defaults that fit it; what the encoder library
+# prints of itself (x265's summary) is no failure. SVT-AV1 takes frames of 64 rows at least.
+ffmpeg -v error -f lavfi -i "testsrc=size=64x64:rate=10" -frames:v 12 -c:v ffv1 -y in64.mkv
+for case in "libx265:hevc:-c:v libx265 -crf 22" "libsvtav1:av1:-c:v libsvtav1" "libx264:h264:-vcodec libx264"; do
+  IFS=: read -r encoder codec args <<<"$case"
+  if ! ffmpeg -hide_banner -encoders 2>/dev/null | grep -q " $encoder "; then echo "skipped: no $encoder"; continue; fi
+  check "$encoder: runs" test "$(status --encoder-args "$args" in64.mkv "out-$encoder.mkv")" -eq 0
+  check "$encoder: no failure said" test -z "$(grep -i 'failed\|error' err.txt)"
+  check "$encoder: codec and frames" test "$(probe "out-$encoder.mkv" codec_name,nb_read_frames)" = "$codec,12"
+done
+
+# Damaged input: a recording that starts inside a group of pictures (H.264 in MPEG-TS) and a
+# Matroska file cut short. The frames ffmpeg decodes are run, with one warning; --strict fails.
+ffmpeg -v error -f lavfi -i "testsrc=size=64x48:rate=10" -frames:v 30 -c:v libx264 -g 10 -bf 2 -pix_fmt yuv420p -y whole.ts
+ffmpeg -v error -i whole.ts -c copy -y whole.mkv
+ts_bytes=$(stat -c %s whole.ts)
+tail -c $((ts_bytes / 2 / 188 * 188)) whole.ts > cut.ts
+head -c $(($(stat -c %s whole.mkv) * 6 / 10)) whole.mkv > cut.mkv
+for cut in cut.ts cut.mkv; do
+  check "$cut: runs" test "$(status -q -p tonvista "$cut" "$cut.bgra")" -eq 0
+  check "$cut: one warning" test "$(grep -c "^filterhost: $cut: warning: damaged input" err.txt)" -eq 1
+  check "$cut: nothing else said" test "$(wc -l < err.txt)" -eq 1
+  frames_run=$(($(stat -c %s "$cut.bgra") / 12288))
+  check "$cut: some frames, not all" test "$frames_run" -gt 0 -a "$frames_run" -lt 30
+  check "$cut: --strict fails" test "$(status -q --strict -p tonvista "$cut" "strict-$cut.bgra")" -eq 1
+  check "$cut: --strict message" grep -q "^filterhost: $cut: damaged input, ffmpeg reported errors" err.txt
+  check "$cut: --strict leaves nothing" test ! -e "strict-$cut.bgra"
+done
+check "cut.ts: the frames lost counted" grep -q "warning: damaged input.* ([0-9]* of [0-9]* frames lost)" \
+  <(run -q cut.ts /dev/null 2>&1)
+
 # A colon in a name is part of the name, not a protocol.
 cp in.mkv 'take 12:30.mkv'
 check "colon in names" test "$(status -p tonvista --lossless 'take 12:30.mkv' 'out 12:31.mkv')" -eq 0

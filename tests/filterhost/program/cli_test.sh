@@ -23,6 +23,15 @@ check "rgb png" test "$(status -p tonvista --size 40x25 in.bgra rgb.png)" -eq 0
 run -p tonvista rgb.png rgb.bgra
 check "rgb png has top byte 0" cmp -s rgb.bgra <(head -c 2000 /dev/zero; head -c 2000 /dev/zero | tr '\0' '\377' | perl -pe 's/(...)./$1\0/gs')
 
+# The frame size --print-config sets a chain up for (Tetrafold's corners are its frame's):
+# --size, else INPUT's (stretched.png is 40x25), else 640x480.
+for case in "::640:480" "--size 64x8::64:8" ":stretched.png:40:25" "--size 64x8:stretched.png:64:8"; do
+  IFS=: read -r size input w h <<<"$case"
+  # shellcheck disable=SC2086
+  shown=$(run -p Zudevararirer $size --print-config $input | tr -d '\r' | sed 's/.*"\(.*\)".*/\1/')
+  x=$((w - 1)) y=$((h - 1))
+  check "print-config size ${size:-none} ${input:-}" test "$shown" = "0 $x 0 $x $y $y 0 0 0 $x 0 $x $y $y 0 0"
+done
 # --print-config: name, summary and save line after the replayed line.
 line=$(run -p TonVista -c "Config(5, 7, 60, -3, 4, 10, -10, 2)" --print-config | tr -d '\r')
 check "print-config" test "$line" = "$(printf 'Tonvista - Brgt(5) Dark(7) Max(60) W(-3) B(4) RGB(10,-10,2)\tConfig(5, 7, 60, -3, 4, 10, -10, 2)')"

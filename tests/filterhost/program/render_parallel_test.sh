@@ -92,9 +92,22 @@ for frames in "" "--frames 4-17"; do
   check "sound ${frames:-whole}: title" test "$(ffprobe -v error -show_entries format_tags=title -of csv=p=0 out-av.mp4)" = Sound
 done
 
-# The last slice meets a damaged end: the run fails with that slice's message, nothing left.
+# MPEG-TS (ffprobe lists its stream twice, once for its program), with the script run from
+# a checkout as it is: no FILTERHOST, no filterhost on PATH, the checkout's build used.
+ffmpeg -v error -i in.mkv -c copy -y in.ts
+mkdir -p checkout/scripts checkout/build
+cp "$RENDER_PARALLEL" checkout/scripts/
+ln -s "$FILTERHOST" checkout/build/filterhost
+run -q "${chain[@]}" --lossless in.ts single-ts.mkv
+check "MPEG-TS from a checkout" env -u FILTERHOST bash checkout/scripts/render_parallel.sh in.ts out-ts.mkv -j 3 \
+  -- "${chain[@]}" --lossless
+check "MPEG-TS: the single run's frames" cmp -s <(decode out-ts.mkv) <(decode single-ts.mkv)
+check "MPEG-TS: every frame" test "$(decode out-ts.mkv | wc -c)" -eq $((23 * 64 * 48 * 4))
+
+# The last slice meets a damaged end: with --strict the run fails with that slice's message,
+# nothing left (without it the frames ffmpeg decodes are run, as in a single run).
 head -c $(($(stat -c %s in.mkv) * 9 / 10)) in.mkv > cut.mkv
-render cut.mkv broken.mkv -j 3 -- "${chain[@]}" 2>err.txt
+render cut.mkv broken.mkv -j 3 -- "${chain[@]}" --strict 2>err.txt
 check "failed slice: exit 1" test $? -eq 1
 check "failed slice: its message" grep -q "^filterhost: .*cut.mkv: damaged input" err.txt
 check "failed slice: the run says so" grep -q "^render_parallel: a slice failed" err.txt

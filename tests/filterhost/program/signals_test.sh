@@ -44,18 +44,23 @@ kill "$feeder" 2>/dev/null
 timeout --preserve-status -k 10 1 "${host[@]}" --size 64x48 --frames 100000000-100000001 - skipped.raw < /dev/zero 2>err.txt
 check "skipping input: status" test $? -eq 143
 check "skipping input: nothing left" test -z "$(ls skipped* 2>/dev/null)"
-# A probe that waits for ever (on a named pipe kept open but silent) ends on SIGTERM too,
+# A probe that waits for ever (a stand-in ffprobe that never answers) ends on SIGTERM too,
 # and ffprobe with it. (timeout sends SIGTERM after 1 s, and SIGKILL 10 s later should that fail.)
-if command -v ffprobe >/dev/null; then
-  mkfifo silent.mkv
-  (exec sleep 30 > silent.mkv) &
-  silent=$!
-  timeout --preserve-status -k 10 1 "${host[@]}" silent.mkv probed.bgra 2>err.txt
-  check "stuck probe: status" test $? -eq 143
-  check "stuck probe: message" grep -q '^filterhost: terminated$' err.txt
-  check "stuck probe: ffprobe ended" test -z "$(pgrep -f "ffprobe.*silent.mkv" || true)"
-  kill "$silent" 2>/dev/null
-fi
+mkdir silent-tools
+printf '#!/bin/sh\nwhile :; do sleep 1; done\n' > silent-tools/ffprobe
+chmod +x silent-tools/ffprobe
+: > silent.mkv
+PATH="$PWD/silent-tools:$PATH" timeout --preserve-status -k 10 1 "${host[@]}" silent.mkv probed.bgra 2>err.txt
+check "stuck probe: status" test $? -eq 143
+check "stuck probe: message" grep -q '^filterhost: terminated$' err.txt
+check "stuck probe: ffprobe ended" test -z "$(pgrep -f "ffprobe.*silent.mkv" || true)"
+# A named pipe with a video's name is refused at once (a video is opened more than once), not waited on.
+mkfifo piped.mkv
+(exec sleep 30 > piped.mkv) &
+feeder=$!
+check "video from a named pipe: refused" test "$(timeout -k 10 5 "${host[@]}" piped.mkv piped.bgra 2>err.txt; echo $?)" -eq 2
+check "video from a named pipe: message" grep -q '^filterhost: piped.mkv: a named pipe cannot be read as a video file' err.txt
+kill "$feeder" 2>/dev/null
 # An encoder that ignores SIGTERM and never ends is killed 2 s after being asked to end:
 # still 143 and nothing left. (The stand-in ffmpeg plays it.)
 mkdir tools
