@@ -6,6 +6,7 @@
 #include <stdexcept>
 
 #include "plugin_host/system/dynamic_library.h"
+#include "plugin_host/system/file_names.h"
 
 namespace plugin_host {
 namespace {
@@ -34,7 +35,7 @@ const plugin_api::HostFunctions kHostFunctions{&RegisterFilter, &UnregisterFilte
 const plugin_api::HostFunctions kRefusingHostFunctions{&RefuseFilter, &UnregisterFilter, {}};
 
 bool FileExists(const std::string& path) {
-    if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (FILE* f = OpenNamedFile(path, "rb")) {
         std::fclose(f);
         return true;
     }

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "filterhost/system/files.h"
+#include "plugin_host/system/file_names.h"
 
 #define STB_IMAGE_IMPLEMENTATION
 #define STBI_ONLY_PNG
@@ -31,7 +32,7 @@ namespace {
 
 // The whole file, read once: the header check and the decoder work on these bytes.
 std::vector<unsigned char> ReadWholeFile(const std::string& path) {
-    std::FILE* f = std::fopen(path.c_str(), "rb");
+    std::FILE* f = plugin_host::OpenNamedFile(path, "rb");
     if (f == nullptr) throw FrameIoError(path + ": " + std::strerror(errno));
     std::vector<unsigned char> bytes;
     unsigned char buffer[65536];
@@ -192,7 +193,7 @@ void WritePng(const std::string& path, const plugin_host::Frame& frame, bool wit
             if (withAlpha) *p++ = static_cast<unsigned char>(row[x] >> 24);
         }
     }
-    PngOutput out{std::fopen(path.c_str(), "wb"), 0};
+    PngOutput out{plugin_host::OpenNamedFile(path, "wb"), 0};
     if (out.file == nullptr) throw FrameIoError(path + ": cannot write PNG file (" + std::strerror(errno) + ")");
     const bool encoded = stbi_write_png_to_func(WritePngBytes, &out, frame.width(), frame.height(), channels,
                                                 bytes.data(), frame.width() * channels) != 0;

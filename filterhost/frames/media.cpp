@@ -7,6 +7,7 @@
 #include "filterhost/frames/output_file.h"
 #include "filterhost/system/errors.h"
 #include "filterhost/system/signals.h"
+#include "plugin_host/system/file_names.h"
 
 namespace filterhost {
 namespace {
@@ -93,7 +94,7 @@ std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOpt
     // A video is opened more than once (probed, counted, decoded): a pipe would give its
     // start to the probe and hang or lose it.
     std::error_code error;
-    if (std::filesystem::status(path, error).type() == std::filesystem::file_type::fifo)
+    if (std::filesystem::status(plugin_host::PathOf(path), error).type() == std::filesystem::file_type::fifo)
         throw UsageError(path + ": a named pipe cannot be read as a video file (it is opened more than once); give a "
                                 "file, or raw frames with --size WxH (ffmpeg -i IN -f rawvideo -pix_fmt bgra PIPE)");
     return OpenVideoSource(path, options);

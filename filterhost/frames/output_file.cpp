@@ -10,6 +10,7 @@
 #include "filterhost/frames/frame_io.h"
 
 #include "filterhost/system/files.h"
+#include "plugin_host/system/file_names.h"
 
 namespace filterhost {
 namespace {
@@ -41,7 +42,7 @@ std::string TemporaryName(const std::string& path) {
 // A link is written through, as a program that opens it for writing does: the finished file
 // replaces the link's target, and the link stays a link.
 std::string ThroughLinks(const std::string& path) {
-    std::filesystem::path resolved = path;
+    std::filesystem::path resolved = plugin_host::PathOf(path);
     for (int hops = 0; hops < 40; ++hops) {  // a loop of links ends here, and the rename fails on it
         std::error_code error;
         if (!std::filesystem::is_symlink(resolved, error)) break;
@@ -49,7 +50,7 @@ std::string ThroughLinks(const std::string& path) {
         if (error) break;
         resolved = target.is_absolute() ? target : resolved.parent_path() / target;
     }
-    return resolved.string();
+    return plugin_host::NameOf(resolved);
 }
 
 }  // namespace
@@ -57,7 +58,7 @@ std::string ThroughLinks(const std::string& path) {
 bool IsDevice(const std::string& path) {
     if (IsReservedDeviceName(path)) return true;
     std::error_code error;
-    const std::filesystem::file_status status = std::filesystem::status(path, error);
+    const std::filesystem::file_status status = std::filesystem::status(plugin_host::PathOf(path), error);
     return !error && std::filesystem::exists(status) && !std::filesystem::is_regular_file(status) &&
            !std::filesystem::is_directory(status);
 }
@@ -69,7 +70,10 @@ OutputFile::OutputFile(std::string path)
       committed_(temporary_ == path_) {}
 
 OutputFile::~OutputFile() {
-    if (!committed_) std::remove(temporary_.c_str());
+    if (!committed_) {
+        std::error_code error;
+        std::filesystem::remove(plugin_host::PathOf(temporary_), error);
+    }
 }
 
 std::string OutputFile::ShownName(const std::string& message) const {
@@ -78,14 +82,14 @@ std::string OutputFile::ShownName(const std::string& message) const {
 
 void OutputFile::CheckTarget() const {
     std::error_code error;
-    if (temporary_ != path_ && std::filesystem::is_directory(target_, error))
+    if (temporary_ != path_ && std::filesystem::is_directory(plugin_host::PathOf(target_), error))
         throw FrameIoError(path_ + ": cannot write the output there (a folder has that name)");
 }
 
 void OutputFile::Commit() {
     if (temporary_ == path_) return;  // a device: written in place
     std::error_code error;
-    std::filesystem::rename(temporary_, target_, error);
+    std::filesystem::rename(plugin_host::PathOf(temporary_), plugin_host::PathOf(target_), error);
     if (error) {
         committed_ = true;  // the finished work is kept under its temporary name, and said where
         throw FrameIoError(path_ + ": cannot move the finished output into place (" + error.message() +

@@ -9,12 +9,13 @@
 #include "filterhost/frames/frame_io.h"
 #include "filterhost/frames/media.h"
 #include "filterhost/frames/output_file.h"
+#include "plugin_host/system/file_names.h"
 
 namespace filterhost {
 namespace {
 
 bool FileExists(const std::string& path) {
-    if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+    if (std::FILE* f = plugin_host::OpenNamedFile(path, "rb")) {
         std::fclose(f);
         return true;
     }

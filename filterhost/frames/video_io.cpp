@@ -24,6 +24,7 @@
 #include "filterhost/system/child_process.h"
 #include "filterhost/system/errors.h"
 #include "filterhost/system/platform_text.h"
+#include "plugin_host/system/file_names.h"
 
 namespace filterhost {
 namespace {
@@ -66,7 +67,7 @@ bool HasExactSeekIndex(const std::string& formatName) {
 class VideoSource final : public FrameSource {
 public:
     VideoSource(const std::string& path, const SourceOptions& options) : path_(path), strict_(options.strict) {
-        if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
+        if (std::FILE* f = plugin_host::OpenNamedFile(path, "rb")) {
             std::fclose(f);
         } else {
             throw FrameIoError(path + ": " + std::strerror(errno));
@@ -283,7 +284,7 @@ public:
     VideoSink(const std::string& path, int width, int height, const SinkOptions& options)
         : path_(path), output_(path) {
         // Our own check first, so an unwritable place gets a plain message rather than ffmpeg's.
-        if (std::FILE* f = std::fopen(output_.temporaryPath().c_str(), "wb")) {
+        if (std::FILE* f = plugin_host::OpenNamedFile(output_.temporaryPath(), "wb")) {
             std::fclose(f);
         } else {
             throw FrameIoError(path + ": cannot create (" + std::strerror(errno) + ")");
@@ -350,7 +351,7 @@ public:
         // the frames elsewhere (-f null) and leave the file empty. Neither is a video.
         if (written_ == 0) throw FrameIoError(path_ + ": no frame to write (the input had none)");
         std::error_code error;
-        if (!IsDevice(path_) && std::filesystem::file_size(output_.temporaryPath(), error) == 0 && !error)
+        if (!IsDevice(path_) && std::filesystem::file_size(plugin_host::PathOf(output_.temporaryPath()), error) == 0 && !error)
             throw FrameIoError(path_ + ": ffmpeg wrote nothing to the file (see --encoder-args)");
         output_.Commit();
     }

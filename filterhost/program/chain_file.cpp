@@ -8,6 +8,7 @@
 
 #include "filterhost/frames/output_file.h"
 #include "filterhost/system/errors.h"
+#include "plugin_host/system/file_names.h"
 
 namespace filterhost {
 namespace {
@@ -126,7 +127,7 @@ bool IsPluginName(const std::string& plugin) {
 }  // namespace
 
 std::vector<FilterArgument> ReadChainFile(const std::string& path, bool pluginPathsAllowed) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = plugin_host::OpenNamedFile(path, "rb");
     if (file == nullptr) throw FrameIoError(path + ": cannot read the chain file (" + std::strerror(errno) + ")");
     std::string text;
     char buffer[65536];
@@ -156,7 +157,7 @@ std::vector<FilterArgument> ReadChainFile(const std::string& path, bool pluginPa
 
 void WriteChainFile(const std::string& path, const std::vector<FilterArgument>& filters) {
     OutputFile output(path);
-    std::FILE* file = std::fopen(output.temporaryPath().c_str(), "wb");
+    std::FILE* file = plugin_host::OpenNamedFile(output.temporaryPath(), "wb");
     if (file == nullptr) throw FrameIoError(path + ": cannot write the chain file (" + std::strerror(errno) + ")");
     bool good = true;
     for (const FilterArgument& filter : filters) good = std::fprintf(file, "%s\n", ChainLine(filter).c_str()) >= 0 && good;

@@ -28,11 +28,13 @@
 #include "filterhost/program/written_files.h"
 #include "plugin_host/system/dynamic_library.h"
 #include "platform/threads/band_pool.h"
+#include "filterhost/system/arguments.h"
 #include "filterhost/system/platform_text.h"
 #include "filterhost/system/files.h"
 #include "filterhost/system/plugin_text.h"
 #include "filterhost/system/program_folder.h"
 #include "filterhost/system/signals.h"
+#include "plugin_host/system/file_names.h"
 
 namespace filterhost {
 namespace {
@@ -42,10 +44,10 @@ constexpr int kDefaultWidth = 640, kDefaultHeight = 480;  // --print-config with
 // Beside the program (the build, the Windows zip); else where an installed package keeps
 // them, relative to the program so that any install prefix works.
 std::string PluginFolder() {
-    const std::filesystem::path program = ProgramFolder();
+    const std::filesystem::path program = plugin_host::PathOf(ProgramFolder());
     const std::filesystem::path installed = program / ".." / "lib" / "filterhost" / "plugins";
     if (!std::filesystem::is_directory(program / "plugins") && std::filesystem::is_directory(installed))
-        return installed.lexically_normal().string();
+        return plugin_host::NameOf(installed.lexically_normal());
     return ProgramFolder() + "/plugins";
 }
 
@@ -143,8 +145,8 @@ int ListPlugins() {
     const std::string folder = PluginFolder();
     std::vector<std::filesystem::path> files;
     std::error_code error;
-    for (const auto& entry : std::filesystem::directory_iterator(folder, error)) {
-        std::string extension = entry.path().extension().string();
+    for (const auto& entry : std::filesystem::directory_iterator(plugin_host::PathOf(folder), error)) {
+        std::string extension = plugin_host::NameOf(entry.path().extension());
         std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return std::tolower(c); });
         if (extension == plugin_host::kPluginSuffix) files.push_back(entry.path());
     }
@@ -153,9 +155,9 @@ int ListPlugins() {
     if (files.empty()) std::printf("no plug-ins in %s\n", folder.c_str());
     int failures = 0;
     for (const auto& file : files) {
-        const std::string plugin = file.stem().string();
+        const std::string plugin = plugin_host::NameOf(file.stem());
         try {
-            plugin_host::PluginLibrary library(file.string());
+            plugin_host::PluginLibrary library(plugin_host::NameOf(file));
             const plugin_api::FilterDescriptor& filter = library.filter();
             std::printf("%s: %s - %s\n", plugin.c_str(), PluginTextToUtf8(filter.name).c_str(),
                         PluginTextToUtf8(filter.description ? filter.description : "").c_str());
@@ -287,7 +289,9 @@ void CheckRawLength(const std::string& input, const FrameSource& source) {
     const MediaKind kind = KindOf(input);
     if (source.frameCount() != 0 || (kind != MediaKind::kRaw && kind != MediaKind::kStream)) return;
     std::error_code error;
-    const uintmax_t bytes = std::filesystem::is_regular_file(input, error) ? std::filesystem::file_size(input, error) : 0;
+    const uintmax_t bytes = std::filesystem::is_regular_file(plugin_host::PathOf(input), error)
+                              ? std::filesystem::file_size(plugin_host::PathOf(input), error)
+                               : 0;
     if (error || bytes == 0) return;
     throw FrameIoError(input + ": incomplete frame (the input holds " + std::to_string(bytes) + " bytes, a frame of " +
                        std::to_string(source.width()) + "x" + std::to_string(source.height()) + " is " +
@@ -402,7 +406,7 @@ int main(int argc, char** argv) {
     using namespace filterhost;
     ShowUtf8OnConsole();
     try {
-        const int status = Run(ParseCommandLine(std::vector<std::string>(argv + 1, argv + argc)));
+        const int status = Run(ParseCommandLine(ProgramArguments(argc, argv)));
         FlushStdout();  // --help, --list, --print-config: what they print must have arrived
         return status;
     } catch (const UsageError& e) {

@@ -7,6 +7,7 @@
 #include "filterhost/frames/frame_io.h"
 
 #include "filterhost/system/files.h"
+#include "plugin_host/system/file_names.h"
 
 namespace filterhost {
 namespace {
@@ -21,7 +22,7 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 Progress::Progress(long long total, bool quiet, const std::string& reportFile)
     : total_(total), line_(!quiet && StderrIsTerminal()), summary_(!quiet), reportFile_(reportFile) {
     if (!reportFile.empty()) {
-        report_ = std::fopen(reportFile.c_str(), "wb");  // LF lines on Windows too
+        report_ = plugin_host::OpenNamedFile(reportFile, "wb");  // LF lines on Windows too
         if (report_ == nullptr) throw FrameIoError(reportFile + ": cannot create the progress file (" + std::strerror(errno) + ")");
     }
     start_ = lastLine_ = lastBlock_ = Clock::now();

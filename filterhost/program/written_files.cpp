@@ -9,6 +9,7 @@
 #include "filterhost/frames/output_file.h"
 #include "filterhost/system/errors.h"
 #include "filterhost/system/files.h"
+#include "plugin_host/system/file_names.h"
 
 namespace filterhost {
 namespace {
@@ -19,8 +20,8 @@ std::vector<std::string> SequenceFrames(const std::string& pattern) {
     std::vector<std::string> names;
     std::error_code error;
     long long number = 0;
-    while (number <= kLowestFirstNumber && !std::filesystem::exists(SequenceName(pattern, number), error)) ++number;
-    for (; std::filesystem::exists(SequenceName(pattern, number), error); ++number)
+    while (number <= kLowestFirstNumber && !std::filesystem::exists(plugin_host::PathOf(SequenceName(pattern, number)), error)) ++number;
+    for (; std::filesystem::exists(plugin_host::PathOf(SequenceName(pattern, number)), error); ++number)
         names.push_back(SequenceName(pattern, number));
     return names;
 }
@@ -95,7 +96,8 @@ void ConfirmOverwrites(const CommandLine& line, bool canAsk, const OverwriteQues
         if (files.empty()) continue;
         const std::string& file = files.front();  // a sequence: the first of its frames
         std::error_code error;
-        if (IsDevice(file) || !std::filesystem::exists(file, error) || std::filesystem::is_directory(file, error))
+        if (IsDevice(file) || !std::filesystem::exists(plugin_host::PathOf(file), error) ||
+            std::filesystem::is_directory(plugin_host::PathOf(file), error))
             continue;
         if (line.overwrite == Overwrite::kNever)
             throw FrameIoError(file + ": already exists; not overwritten (-n)");

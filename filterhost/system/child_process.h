@@ -13,7 +13,7 @@ class ChildProcess {
 public:
     enum class Pipe { kToStdin, kFromStdout };
 
-    /// Starts `arguments[0]` (searched on PATH) in its own process group, so a Ctrl-C
+    /// Starts `arguments[0]` (searched on PATH; on Windows beside the program first) in its own process group, so a Ctrl-C
     /// reaches us and we end it. Throws FrameIoError when it cannot be started;
     /// `missingHint` is added to the message when the program is not found.
     ChildProcess(const std::vector<std::string>& arguments, Pipe pipe, const std::string& missingHint);

@@ -4,7 +4,7 @@
 
 namespace filterhost {
 
-/// Added to "ffmpeg not found on PATH": where this build finds the video tools.
+/// Added to "ffmpeg not found ...": where this build finds the video tools.
 extern const char* const kVideoToolsHint;
 /// --list's answer for a filter without a settings dialog in this build.
 extern const char* const kNoDialogText;

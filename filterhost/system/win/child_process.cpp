@@ -5,7 +5,9 @@
 #include <windows.h>
 
 #include "filterhost/system/errors.h"
+#include "filterhost/system/program_folder.h"
 #include "filterhost/system/signals.h"
+#include "plugin_host/system/win/utf16.h"
 
 namespace filterhost {
 
@@ -41,12 +43,14 @@ std::string SystemMessage(DWORD error) {
 
 ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe, const std::string& missingHint) {
     SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
-    char folder[MAX_PATH + 1] = {}, name[MAX_PATH + 1] = {};
-    if (!GetTempPathA(sizeof folder, folder) || !GetTempFileNameA(folder, "fho", 0, name))
+    // Wide names throughout: the temporary folder lies under the user's name, which may be outside
+    // the ANSI code page as any file name may.
+    wchar_t folder[MAX_PATH + 1] = {}, name[MAX_PATH + 1] = {};
+    if (!GetTempPathW(MAX_PATH + 1, folder) || !GetTempFileNameW(folder, L"fho", 0, name))
         throw FrameIoError("cannot create a temporary file for ffmpeg's messages");
-    HANDLE errorFile = CreateFileA(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+    HANDLE errorFile = CreateFileW(name, GENERIC_READ | GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
                                    &inherit, CREATE_ALWAYS, FILE_ATTRIBUTE_TEMPORARY | FILE_FLAG_DELETE_ON_CLOSE, nullptr);
-    if (errorFile == INVALID_HANDLE_VALUE) throw FrameIoError(std::string(name) + ": cannot create a temporary file");
+    if (errorFile == INVALID_HANDLE_VALUE) throw FrameIoError(plugin_host::Utf8(name) + ": cannot create a temporary file");
     HANDLE readEnd = nullptr, writeEnd = nullptr;
     if (!CreatePipe(&readEnd, &writeEnd, &inherit, 1 << 20)) {
         CloseHandle(errorFile);
@@ -56,7 +60,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe,
     HANDLE childEnd = pipe == Pipe::kToStdin ? readEnd : writeEnd;
     SetHandleInformation(ourEnd, HANDLE_FLAG_INHERIT, 0);
     // The child reads nothing unless it reads our pipe: NUL, which must open.
-    HANDLE nul = CreateFileA("NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+    HANDLE nul = CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     if (nul == INVALID_HANDLE_VALUE) {
         const DWORD error = GetLastError();
         CloseHandle(readEnd);
@@ -65,7 +69,7 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe,
         throw FrameIoError("cannot open NUL for " + arguments.front() + "'s input: " + SystemMessage(error));
     }
 
-    STARTUPINFOA startup{};
+    STARTUPINFOW startup{};
     startup.cb = sizeof startup;
     startup.dwFlags = STARTF_USESTDHANDLES;
     startup.hStdInput = pipe == Pipe::kToStdin ? childEnd : nul;
@@ -76,10 +80,14 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe,
         if (!commandLine.empty()) commandLine += ' ';
         commandLine += QuoteArgument(a);
     }
+    // A UTF-16 command line: names outside the ANSI code page reach the child whole (ffmpeg
+    // takes its arguments from the wide command line).
+    std::wstring wideCommandLine = plugin_host::Utf16(commandLine);
     PROCESS_INFORMATION process{};
     // A new process group: Ctrl-C reaches us, and we end the child.
-    const BOOL started = CreateProcessA(nullptr, commandLine.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
-                                       nullptr, nullptr, &startup, &process);
+    // With no application name, Windows looks beside filterhost.exe first, then on PATH.
+    const BOOL started = CreateProcessW(nullptr, wideCommandLine.data(), nullptr, nullptr, TRUE, CREATE_NEW_PROCESS_GROUP,
+                                        nullptr, nullptr, &startup, &process);
     const DWORD error = GetLastError();
     CloseHandle(childEnd);
     CloseHandle(nul);
@@ -87,7 +95,8 @@ ChildProcess::ChildProcess(const std::vector<std::string>& arguments, Pipe pipe,
         CloseHandle(ourEnd);
         CloseHandle(errorFile);
         throw FrameIoError(error == ERROR_FILE_NOT_FOUND || error == ERROR_PATH_NOT_FOUND
-                               ? arguments.front() + " not found on PATH" + missingHint
+                               ? arguments.front() + ".exe not found beside filterhost.exe (in " + ProgramFolder() +
+                                     ") nor on PATH" + missingHint
                                : "cannot start " + arguments.front() + ": " + SystemMessage(error));
     }
     CloseHandle(process.hThread);

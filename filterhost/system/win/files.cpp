@@ -15,10 +15,13 @@
 
 #include "filterhost/system/errors.h"
 #include "filterhost/system/signals.h"
+#include "plugin_host/system/win/utf16.h"
 
 namespace filterhost {
 
-int OpenFile(const char* path, int flags) { return _open(path, flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE); }
+int OpenFile(const char* path, int flags) {
+    return _wopen(plugin_host::Utf16(path).c_str(), flags | _O_BINARY | _O_NOINHERIT, _S_IREAD | _S_IWRITE);
+}
 int CloseFile(int fd) { return _close(fd); }
 long long Seek(int fd, long long offset, int whence) { return _lseeki64(fd, offset, whence); }
 bool RegularFileSize(int fd, long long& size) {
@@ -70,7 +73,7 @@ bool IsReservedDeviceName(const std::string& path) {
 // The file's own numbers, not its name: a hard link, a mapped drive or another spelling of the
 // path gives the same pair.
 bool RegularFileIdentity(const std::string& path, FileIdentity& identity) {
-    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+    const HANDLE file = CreateFileW(plugin_host::Utf16(path).c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
     if (file == INVALID_HANDLE_VALUE) return false;
     BY_HANDLE_FILE_INFORMATION info {};

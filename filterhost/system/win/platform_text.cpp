@@ -2,7 +2,7 @@
 
 namespace filterhost {
 
-const char* const kVideoToolsHint = " (video files need ffmpeg.exe and ffprobe.exe in a folder on PATH)";
+const char* const kVideoToolsHint = " (video files need ffmpeg.exe and ffprobe.exe, in either place)";
 const char* const kNoDialogText = "none";
 
 }  // namespace filterhost

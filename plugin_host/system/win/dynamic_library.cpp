@@ -2,12 +2,14 @@
 
 #include <windows.h>
 
+#include "plugin_host/system/win/utf16.h"
+
 namespace plugin_host {
 
 const char* const kPluginSuffix = ".vdf";
 
 void* OpenLibrary(const std::string& path, std::string* error) {
-    HMODULE module = LoadLibraryA(path.c_str());
+    HMODULE module = LoadLibraryW(Utf16(path).c_str());
     if (module == nullptr) *error = "cannot load (Windows error " + std::to_string(GetLastError()) + ")";
     return reinterpret_cast<void*>(module);
 }
