@@ -29,9 +29,38 @@
 #if defined(_WIN32)
 #include <fcntl.h>
 #include <io.h>
+#include <windows.h>
+#include <shellapi.h>
 #endif
 
 namespace {
+
+// As ffmpeg itself does on Windows: the arguments from the wide command line as UTF-8, and
+// files opened by their UTF-8 names, so that a name outside the ANSI code page arrives whole.
+#if defined(_WIN32)
+std::string Utf8(const wchar_t* wide) {
+    const int length = WideCharToMultiByte(CP_UTF8, 0, wide, -1, nullptr, 0, nullptr, nullptr);
+    std::string text(static_cast<size_t>(length > 0 ? length - 1 : 0), '\0');
+    WideCharToMultiByte(CP_UTF8, 0, wide, -1, text.data(), length, nullptr, nullptr);
+    return text;
+}
+std::vector<std::string> Arguments(int, char**) {
+    int count = 0;
+    wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
+    std::vector<std::string> arguments;
+    for (int i = 0; i < count; ++i) arguments.push_back(Utf8(words[i]));
+    LocalFree(words);
+    return arguments;
+}
+std::FILE* Open(const std::string& name, const char* mode) {
+    std::wstring wide(name.size() + 1, L'\0'), wideMode(mode, mode + std::strlen(mode));
+    wide.resize(static_cast<size_t>(MultiByteToWideChar(CP_UTF8, 0, name.c_str(), -1, wide.data(), static_cast<int>(wide.size())) - 1));
+    return _wfopen(wide.c_str(), wideMode.c_str());
+}
+#else
+std::vector<std::string> Arguments(int argc, char** argv) { return {argv, argv + argc}; }
+std::FILE* Open(const std::string& name, const char* mode) { return std::fopen(name.c_str(), mode); }
+#endif
 
 struct Header {
     int width = 0, height = 0;
@@ -55,7 +84,7 @@ std::string Option(const std::vector<std::string>& args, const char* name) {
 
 // Opens a stand-in video past its header; null (after ffmpeg's kind of message) if it is none.
 std::FILE* OpenVideo(const std::string& path, Header& h) {
-    std::FILE* file = std::fopen(path.c_str(), "rb");
+    std::FILE* file = Open(path, "rb");
     if (file != nullptr && ReadHeader(file, h)) return file;
     std::fprintf(stderr, "%s: Invalid data found when processing input\n", path.c_str());
     return nullptr;
@@ -172,7 +201,7 @@ int Encode(const std::vector<std::string>& args) {
         std::fprintf(stderr, "pipe:: Invalid data found when processing input\n");
         return 1;
     }
-    std::FILE* out = std::fopen(FilePath(args.back()).c_str(), "wb");
+    std::FILE* out = Open(FilePath(args.back()), "wb");
     if (out == nullptr) {
         std::fprintf(stderr, "%s: cannot open\n", args.back().c_str());
         return 1;
@@ -199,8 +228,9 @@ int main(int argc, char** argv) {
     _setmode(_fileno(stdin), _O_BINARY);
     _setmode(_fileno(stdout), _O_BINARY);
 #endif
-    const std::vector<std::string> args(argv + 1, argv + argc);
-    const std::string self = argv[0];
+    const std::vector<std::string> all = Arguments(argc, argv);
+    const std::vector<std::string> args(all.begin() + 1, all.end());
+    const std::string self = all.front();
     if (args.empty()) return 1;
     const bool probe = self.find("ffprobe") != std::string::npos;
     if (const char* log = std::getenv("FAKE_FFMPEG_LOG")) {

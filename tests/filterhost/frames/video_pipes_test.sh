@@ -11,6 +11,7 @@ suffix=
 [[ $FAKE_FFMPEG == *.exe ]] && suffix=.exe
 cp "$FAKE_FFMPEG" "tools/ffmpeg$suffix"
 cp "$FAKE_FFMPEG" "tools/ffprobe$suffix"
+plain_path=$PATH
 export PATH="$work/tools:$PATH"
 export WINEPATH="Z:$work/tools"  # wine's own PATH for the Windows build's searches
 export FAKE_FFMPEG_LOG=tools/calls.log  # every call's arguments
@@ -58,4 +59,15 @@ printf 'garbage\n' > garbage.fake
 check "unreadable video" test "$(status garbage.fake out3.fake)" -eq 1
 check "unreadable video message" grep -q '^filterhost: garbage.fake: not a readable video (ffprobe: .*Invalid data' err.txt
 check "no output after unreadable input" test -z "$(ls out3* 2>/dev/null)"
+# filterhost.exe also finds ffmpeg.exe and ffprobe.exe beside itself, with none on PATH.
+if [ -n "$suffix" ]; then
+  mkdir beside
+  cp "${host[-1]}" beside/
+  cp "$FAKE_FFMPEG" beside/ffmpeg.exe
+  cp "$FAKE_FFMPEG" beside/ffprobe.exe
+  beside=("${host[@]:0:${#host[@]}-1}" "$work/beside/$(basename "${host[-1]}")")
+  check "tools beside filterhost.exe" \
+    test "$(PATH=$plain_path WINEPATH='' "${beside[@]}" "${threads[@]}" in.fake beside.fake >/dev/null 2>err.txt; echo $?)" -eq 0
+  check "tools beside filterhost.exe: the frames" cmp -s <(tail -n +2 beside.fake) in.bgra
+fi
 finish

@@ -176,7 +176,9 @@ if ((emulated)); then
   # The Windows build starts ffmpeg.exe / ffprobe.exe; wine has none: a clear message, no crash.
   printf 'video' > clip.mkv
   check "video without ffmpeg.exe" test "$(status clip.mkv out.bgra)" -eq 1
-  check "video without ffmpeg.exe message" grep -q '^filterhost: clip.mkv: ffprobe not found on PATH' err.txt
+  # Both places it looks: beside filterhost.exe and on PATH.
+  check "video without ffmpeg.exe message" \
+    grep -q '^filterhost: clip.mkv: ffprobe.exe not found beside filterhost.exe (in .*) nor on PATH (video files need ffmpeg.exe and ffprobe.exe, in either place)' err.txt
 fi
 check "quiet" test -z "$(run --quiet --size 40x25 in.bgra quiet.bgra 2>&1)"
 run --size 40x25 in2.bgra summary.bgra 2>err.txt
