@@ -175,7 +175,7 @@ check "unwritable sequence message" grep -q '^filterhost: no-such-folder/f00.png
 if ((emulated)); then
   # The Windows build starts ffmpeg.exe / ffprobe.exe; wine has none: a clear message, no crash.
   printf 'video' > clip.mkv
-  check "video without ffmpeg.exe" test "$(status clip.mkv out.bgra)" -eq 1
+  check "video without ffmpeg.exe" test "$(status -y clip.mkv out.bgra)" -eq 1
   # Both places it looks: beside filterhost.exe and on PATH.
   check "video without ffmpeg.exe message" \
     grep -q '^filterhost: clip.mkv: ffprobe.exe not found beside filterhost.exe (in .*) nor on PATH (video files need ffmpeg.exe and ffprobe.exe, in either place)' err.txt

@@ -27,7 +27,8 @@ check "no temporary file left" test "$(ls Папка)" = "выход.png"
 
 # An existing output is found by its name and refused without -y, replaced with it; the message
 # carries the name whole. The same file as input and output is refused.
-check "existing output refused" test "$(status -p tonvista 画像.png Кадр.png)" -eq 1
+# (stdin a file: wine takes /dev/null for a console, and the question would be asked there)
+check "existing output refused" test "$(status -p tonvista 画像.png Кадр.png < in.bgra)" -eq 1
 check "existing output message" grep -q '^filterhost: Кадр.png: already exists; give -y' err.txt
 check "existing output replaced with -y" test "$(status -y -p tonvista ref.png Кадр.png)" -eq 0
 check "input as output refused" test "$(status -y -p tonvista 画像.png ./画像.png)" -eq 2
