@@ -31,10 +31,11 @@ std::string QuoteArgument(const std::string& argument) {
     return quoted + "\"";
 }
 
+// In the user's language, as UTF-8 like the rest of what filterhost prints.
 std::string SystemMessage(DWORD error) {
-    char text[256] = {};
-    FormatMessageA(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, sizeof text, nullptr);
-    std::string message(text);
+    wchar_t text[256] = {};
+    FormatMessageW(FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS, nullptr, error, 0, text, 256, nullptr);
+    std::string message = plugin_host::Utf8(text);
     while (!message.empty() && (message.back() == '\n' || message.back() == '\r' || message.back() == '.')) message.pop_back();
     return message;
 }
