@@ -13,8 +13,6 @@
 namespace filterhost {
 namespace {
 
-constexpr int kLowestFirstNumber = 4;  // a sequence may start at 0, 1, ... 4
-
 bool FileExists(const std::string& path) {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
@@ -31,14 +29,10 @@ public:
             picture_ = ReadPng(path);
             frameCount_ = 1;
         } else {
-            next_ = 0;
-            while (next_ <= kLowestFirstNumber && !FileExists(SequenceName(pattern_, next_))) ++next_;
-            if (next_ > kLowestFirstNumber)
-                throw FrameIoError(path + ": no such PNG sequence (none of " + SequenceName(pattern_, 0) + " to " +
-                                   SequenceName(pattern_, kLowestFirstNumber) + " exists)");
+            const SequenceFiles files = FindSequenceFiles(pattern_, "PNG");
+            next_ = files.first;
+            frameCount_ = files.count;
             picture_ = ReadPng(SequenceName(pattern_, next_));
-            frameCount_ = 0;
-            while (FileExists(SequenceName(pattern_, next_ + frameCount_))) ++frameCount_;
         }
         width_ = picture_.width();
         height_ = picture_.height();
