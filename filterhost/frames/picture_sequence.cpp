@@ -4,7 +4,9 @@
 // file under a temporary name (extension last, so ffmpeg picks the encoder from it) and
 // renamed only when all are written.
 #include <cctype>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <memory>
 #include <vector>
@@ -132,6 +134,13 @@ public:
         // The temporary names are the final ones' (OutputFile's, "f0001.tmp-123.jpg"): ffmpeg
         // writes them from the same pattern made temporary.
         temporaryPattern_ = OutputFile(pattern).temporaryPath();
+        // Our own check first, so an unwritable place gets a plain message rather than ffmpeg's.
+        files_.push_back(std::make_unique<OutputFile>(SequenceName(pattern, 0)));
+        if (std::FILE* f = std::fopen(files_.back()->temporaryPath().c_str(), "wb")) {
+            std::fclose(f);
+        } else {
+            throw FrameIoError(SequenceName(pattern, 0) + ": cannot create (" + std::strerror(errno) + ")");
+        }
         const std::string extension = LowerExtension(pattern);
         // Without --alpha the top byte is not written: frames from filters leave it 0, which as
         // alpha would make every picture transparent.
@@ -150,10 +159,10 @@ public:
 
     void Write(const plugin_host::Frame& frame) override {
         // Named before ffmpeg makes it, so that a failed run removes it.
-        files_.push_back(std::make_unique<OutputFile>(SequenceName(pattern_, static_cast<long long>(files_.size()))));
-        if (files_.back()->temporaryPath() != SequenceName(temporaryPattern_, static_cast<long long>(files_.size() - 1)))
-            throw FrameIoError(files_.back()->ShownName(files_.back()->temporaryPath()) +
-                               ": cannot write a picture sequence there");
+        if (written_ > 0) files_.push_back(std::make_unique<OutputFile>(SequenceName(pattern_, written_)));
+        if (files_.back()->temporaryPath() != SequenceName(temporaryPattern_, written_))
+            throw FrameIoError(SequenceName(pattern_, written_) + ": cannot write a picture sequence there");
+        ++written_;
         try {
             WriteRawFrame(encoder_->fd(), frame);
         } catch (const FrameIoError&) {
@@ -163,7 +172,7 @@ public:
 
     void Finish() override {
         if (encoder_->Wait() != 0 || !encoder_->ErrorTail().empty()) Failed();
-        if (files_.empty()) throw FrameIoError(pattern_ + ": no frame to write (the input had none)");
+        if (written_ == 0) throw FrameIoError(pattern_ + ": no frame to write (the input had none)");
         std::error_code error;
         for (auto& file : files_)
             if (std::filesystem::file_size(file->temporaryPath(), error) == 0 || error)
@@ -182,6 +191,7 @@ private:
     }
 
     std::string pattern_, temporaryPattern_;
+    long long written_ = 0;  // frames handed to the encoder
     std::vector<std::unique_ptr<OutputFile>> files_;  // removed after the encoder has ended (members end in reverse order)
     std::unique_ptr<ChildProcess> encoder_;
 };

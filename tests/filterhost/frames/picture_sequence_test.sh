@@ -55,6 +55,8 @@ cp tif/f0003.tif mixed0003.tif
 check "pictures of two sizes" test "$(status 'mixed%04d.tif' 'fail/m%04d.png')" -eq 1
 check "pictures of two sizes: message" grep -q "^filterhost: mixed%04d.tif: the pictures are not all 8x8" err.txt
 check "pictures of two sizes: nothing left" test -z "$(ls fail)"
+check "unwritable folder" test "$(status 'src/f%04d.png' 'no-such-folder/f%04d.jpg')" -eq 1
+check "unwritable folder: message" grep -q "^filterhost: no-such-folder/f0000.jpg: cannot create" err.txt
 check "no such sequence" test "$(status 'none%04d.jpg' out.png)" -eq 1
 check "no such sequence: message" grep -q "^filterhost: none%04d.jpg: no such JPG sequence (none of none0000.jpg to none0004.jpg exists)" err.txt
 check "space-padded number" test "$(status 'src/f%04d.png' 'fail/f%4d.jpg')" -eq 2
