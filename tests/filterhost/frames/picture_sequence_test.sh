@@ -43,6 +43,12 @@ check "tif from frame 2" test "$(status --frames 2- 'tif/f%04d.tif' 'part%02d.pn
 check "tif from frame 2: one frame" test -e part00.png -a ! -e part01.png
 check "tif from frame 2: its bytes" cmp -s part00.png ref/g0002.png
 
+# A colon and a later '%' in the name are the name's own (not a protocol, not a pattern).
+mkdir odd
+check "odd name out" test "$(status 'src/f%04d.png' 'odd/at 12:30 f%02d 100%.tif')" -eq 0
+check "odd name back" test "$(status 'odd/at 12:30 f%02d 100%.tif' 'odd/g%04d.png')" -eq 0
+check "odd name: bytes" cmp -s odd/g0002.png ref/g0002.png
+
 # Faults: exit status, one line naming the sequence, and no file left, temporary or not.
 mkdir fail
 check "failing encoder" test "$(status --encoder-args '-c:v no-such-codec' 'src/f%04d.png' 'fail/f%04d.jpg')" -eq 1
