@@ -20,6 +20,10 @@ double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::dura
 
 constexpr size_t kClearedWidth = 60;  // the line is padded to this many columns (or the terminal's)
 
+bool EstimateReady(long long done, double elapsedSeconds) {
+    return done >= kFramesBeforeEstimate && elapsedSeconds >= kSecondsBeforeEstimate;
+}
+
 std::string Format(const char* format, double value) {
     char text[64];
     std::snprintf(text, sizeof text, format, value);
@@ -35,7 +39,7 @@ std::string ProgressLineText(long long done, long long total, double elapsedSeco
     const std::string frames = "frame " + count;
     const std::string rate = Format("%.1f fps", fps);
     std::string left;
-    if (total > 0 && fps > 0 && done >= kFramesBeforeEstimate && elapsedSeconds >= kSecondsBeforeEstimate) {
+    if (total > 0 && fps > 0 && EstimateReady(done, elapsedSeconds)) {
         const double seconds = (total - done) / fps;
         left = Format("%.0f s left", seconds > 0 ? seconds : 0);
     }
@@ -102,7 +106,8 @@ void Progress::WriteBlock(bool end) {
     if (total_ >= 0) std::fprintf(report_, "total_frames=%lld\n", total_);
     else std::fputs("total_frames=N/A\n", report_);
     std::fprintf(report_, "fps=%.2f\nelapsed_seconds=%.3f\n", fps, elapsed);
-    if (total_ >= 0 && fps > 0) std::fprintf(report_, "remaining_seconds=%.1f\n", (total_ - done_) / fps);
+    if (total_ >= 0 && fps > 0 && (end || EstimateReady(done_, elapsed)))
+        std::fprintf(report_, "remaining_seconds=%.1f\n", (total_ - done_) / fps);
     else std::fputs("remaining_seconds=N/A\n", report_);
     std::fprintf(report_, "progress=%s\n", end ? "end" : "continue");
     if (std::fflush(report_) != 0 && reportError_ == 0) reportError_ = errno ? errno : EIO;

@@ -8,7 +8,7 @@
 
 namespace filterhost {
 
-/// Frames and seconds before the line says how long is left: the first frames carry the
+/// Frames and seconds before the line (and the report's remaining_seconds) say how long is left: the first frames carry the
 /// start's costs (programs starting, filters set up), and an estimate made from them is far off.
 constexpr long long kFramesBeforeEstimate = 10;
 constexpr double kSecondsBeforeEstimate = 2.0;
