@@ -21,7 +21,7 @@ demo() {
   fi
   local what summary
   what=$("$host" "$@" --print-config | cut -f1 | paste -sd '>' | sed 's/>/ -> /g')
-  summary=$("$host" "$@" --compare "$out/$name-before-after.png" --compare-frame 40 "$sample" "$out/$name.mp4" 2>&1 >/dev/null | tail -1)
+  summary=$("$host" "$@" -y --compare "$out/$name-before-after.png" --compare-frame 40 "$sample" "$out/$name.mp4" 2>&1 >/dev/null | tail -1)
   echo "$name: $what: ${summary#filterhost: } -> $out/$name.mp4, $out/$name-before-after.png"
 }
 

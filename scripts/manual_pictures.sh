@@ -14,7 +14,7 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=320x240:rate=1,drawgrid=w=32:h=24:t=2
 tetrafold() {
   local try
   for try in 1 2 3; do
-    timeout 150 "${host[@]}" --quiet --threads 1 -p Zudevararirer -c "Config($2, $3, $4, $5, \"$6\")" \
+    timeout 150 "${host[@]}" --quiet -y --threads 1 -p Zudevararirer -c "Config($2, $3, $4, $5, \"$6\")" \
       source.png "$1.png" && return 0
     echo "manual_pictures: $1.png failed (try $try of 3)" >&2
   done

@@ -32,8 +32,6 @@ bool HasNumberPattern(const std::string& path) {
     return FindNumberPattern(path, percent, end);
 }
 
-constexpr long long kLowestFirstNumber = 4;  // a sequence may start at 0, 1, ... 4
-
 bool FileExists(const std::string& path) {
     if (std::FILE* f = std::fopen(path.c_str(), "rb")) {
         std::fclose(f);
@@ -91,6 +89,20 @@ SequenceFiles FindSequenceFiles(const std::string& pattern, const std::string& k
                            SequenceName(pattern, kLowestFirstNumber) + " exists)");
     while (FileExists(SequenceName(pattern, files.first + files.count))) ++files.count;
     return files;
+}
+
+void WarnOfOlderSequenceFrames(const std::string& pattern, long long written) {
+    const long long first = written;
+    long long end = first;
+    while (FileExists(SequenceName(pattern, end))) ++end;
+    if (end == first) return;
+    const std::string from = SequenceName(pattern, first), to = SequenceName(pattern, end - 1);
+    std::fprintf(stderr,
+                 "filterhost: warning: %s: %lld frame%s of an earlier sequence follow%s the %lld written (%s%s%s), "
+                 "and a reader takes %s for more; remove %s, or write into an empty folder\n",
+                 pattern.c_str(), end - first, end - first == 1 ? "" : "s", end - first == 1 ? "s" : "", first,
+                 from.c_str(), end - first == 1 ? "" : " to ", end - first == 1 ? "" : to.c_str(),
+                 end - first == 1 ? "it" : "them", end - first == 1 ? "it" : "them");
 }
 
 bool IsPictureExtension(const std::string& extension) {

@@ -115,18 +115,23 @@ public:
 
 /// The name of frame `number` of a PNG sequence: the %d, %4d or %04d of `pattern` replaced.
 std::string SequenceName(const std::string& pattern, long long number);
+/// A sequence is read from the first of its numbers 0 to kLowestFirstNumber that exists.
+constexpr int kLowestFirstNumber = 4;
 /// `pattern` as ffmpeg's image2 reader and writer take it: its number as %d or %0Nd, and any
 /// '%' after it doubled. Throws UsageError for a space-padded number (%4d), which ffmpeg
 /// writes with zeros.
 std::string FfmpegSequencePattern(const std::string& pattern);
 
-/// The files of a sequence on disk: the first of the numbers 0 to 4 that exists, and how many
-/// follow it without a gap.
+/// The files of a sequence on disk: the first of the numbers 0 to kLowestFirstNumber that
+/// exists, and how many follow it without a gap.
 struct SequenceFiles {
     long long first = 0, count = 0;
 };
-/// Throws FrameIoError naming `kind` ("PNG") when none of the numbers 0 to 4 exists.
+/// Throws FrameIoError naming `kind` ("PNG") when none of the numbers 0 to kLowestFirstNumber exists.
 SequenceFiles FindSequenceFiles(const std::string& pattern, const std::string& kind);
+/// Warns on stderr of frames of an earlier, longer sequence after the `written` new ones: a
+/// reader would take them for part of it.
+void WarnOfOlderSequenceFrames(const std::string& pattern, long long written);
 
 /// Opens INPUT. Throws FrameIoError (unreadable, not a video, no ffmpeg) or UsageError.
 std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOptions& options);

@@ -1,7 +1,7 @@
 // An output file written under a temporary name and renamed into place only when
 // complete, so a failed or interrupted run never leaves a truncated result. A device or
 // a named pipe (/dev/null, NUL, a FIFO) is written in place: renaming over it would
-// replace it with a file.
+// replace it with a file. A symbolic link is written through: its target is replaced.
 #pragma once
 
 #include <string>
@@ -31,7 +31,9 @@ public:
     void Commit();
 
 private:
-    std::string path_, temporary_;
+    std::string path_;       // as given, for messages
+    std::string target_;     // the file replaced: path_, or where its links lead
+    std::string temporary_;  // beside target_, so that the rename stays on one file system
     bool committed_ = false;
 };
 

@@ -17,6 +17,7 @@
 #include "filterhost/frames/video_facts.h"
 #include "filterhost/system/child_process.h"
 #include "filterhost/system/errors.h"
+#include "filterhost/system/files.h"
 #include "filterhost/system/platform_text.h"
 
 namespace filterhost {
@@ -127,16 +128,30 @@ private:
     std::unique_ptr<ChildProcess> decoder_;  // started by the first Read, at the number Skip left
 };
 
+// Files that are removed when this ends, unless taken out of it first.
+struct StrayFiles {
+    std::vector<std::string> paths;
+    ~StrayFiles() {
+        for (const std::string& path : paths) std::remove(path.c_str());
+    }
+};
+
 class PictureSequenceSink final : public FrameSink {
 public:
     PictureSequenceSink(const std::string& pattern, int width, int height, const SinkOptions& options)
         : pattern_(pattern) {
-        // The temporary names are the final ones' (OutputFile's, "f0001.tmp-123.jpg"): ffmpeg
-        // writes them from the same pattern made temporary.
-        temporaryPattern_ = OutputFile(pattern).temporaryPath();
+        // ffmpeg writes each picture under its OutputFile's temporary name ("f0001.tmp-123.jpg"),
+        // from the pattern made temporary the same way; where that gives other names (a name cut
+        // to fit the name limit, a link written through), its files are moved there at the end.
+        ffmpegPattern_ = OutputFile(pattern).temporaryPath();
+        if (SequenceName(ffmpegPattern_, 0) == SequenceName(ffmpegPattern_, 1)) {  // the number was cut off
+            const size_t slash = pattern.find_last_of("/\\");
+            ffmpegPattern_ = pattern.substr(0, slash == std::string::npos ? 0 : slash + 1) + "filterhost.tmp-" +
+                             std::to_string(ProcessId()) + "-%d." + LowerExtension(pattern);
+        }
         // Our own check first, so an unwritable place gets a plain message rather than ffmpeg's.
-        files_.push_back(std::make_unique<OutputFile>(SequenceName(pattern, 0)));
-        if (std::FILE* f = std::fopen(files_.back()->temporaryPath().c_str(), "wb")) {
+        AddFile();
+        if (std::FILE* f = std::fopen(SequenceName(ffmpegPattern_, 0).c_str(), "wb")) {
             std::fclose(f);
         } else {
             throw FrameIoError(SequenceName(pattern, 0) + ": cannot create (" + std::strerror(errno) + ")");
@@ -153,15 +168,12 @@ public:
         // ffmpeg's first WebP encoder makes one animation of all frames: this one makes pictures.
         if (extension == "webp") arguments.insert(arguments.end(), {"-c:v", "libwebp"});
         arguments.insert(arguments.end(), options.encoderArgs.begin(), options.encoderArgs.end());
-        arguments.insert(arguments.end(), {"-f", "image2", "-start_number", "0", "-y", FfmpegUrl(temporaryPattern_)});
+        arguments.insert(arguments.end(), {"-f", "image2", "-start_number", "0", "-y", FfmpegUrl(ffmpegPattern_)});
         encoder_ = StartFfmpeg(pattern, arguments, ChildProcess::Pipe::kToStdin);
     }
 
     void Write(const plugin_host::Frame& frame) override {
-        // Named before ffmpeg makes it, so that a failed run removes it.
-        if (written_ > 0) files_.push_back(std::make_unique<OutputFile>(SequenceName(pattern_, written_)));
-        if (files_.back()->temporaryPath() != SequenceName(temporaryPattern_, written_))
-            throw FrameIoError(SequenceName(pattern_, written_) + ": cannot write a picture sequence there");
+        if (written_ > 0) AddFile();
         ++written_;
         try {
             WriteRawFrame(encoder_->fd(), frame);
@@ -173,16 +185,31 @@ public:
     void Finish() override {
         if (encoder_->Wait() != 0 || !encoder_->ErrorTail().empty()) Failed();
         if (written_ == 0) throw FrameIoError(pattern_ + ": no frame to write (the input had none)");
-        std::error_code error;
-        for (auto& file : files_)
-            if (std::filesystem::file_size(file->temporaryPath(), error) == 0 || error)
-                throw FrameIoError(file->ShownName(file->temporaryPath()) + ": ffmpeg wrote no picture (see --encoder-args)");
+        for (long long i = 0; i < written_; ++i) {
+            const std::string written = SequenceName(ffmpegPattern_, i);
+            std::error_code error;
+            if (std::filesystem::file_size(written, error) == 0 || error)
+                throw FrameIoError(SequenceName(pattern_, i) + ": ffmpeg wrote no picture (see --encoder-args)");
+            const std::string& temporary = files_[static_cast<size_t>(i)]->temporaryPath();
+            if (written == temporary) continue;
+            std::filesystem::rename(written, temporary, error);
+            if (error) throw FrameIoError(SequenceName(pattern_, i) + ": cannot move into place (" + error.message() + ")");
+        }
         // Every name is checked before the first file moves: a sequence appears whole or not at all.
         for (auto& file : files_) file->CheckTarget();
         for (auto& file : files_) file->Commit();
+        WarnOfOlderSequenceFrames(pattern_, written_);
     }
 
 private:
+    // The output file for the next picture, named before ffmpeg makes it, so that a failed run removes it.
+    void AddFile() {
+        const long long number = static_cast<long long>(files_.size());
+        files_.push_back(std::make_unique<OutputFile>(SequenceName(pattern_, number)));
+        if (files_.back()->temporaryPath() != SequenceName(ffmpegPattern_, number))
+            strays_.paths.push_back(SequenceName(ffmpegPattern_, number));
+    }
+
     [[noreturn]] void Failed() {
         const int status = encoder_->Wait();
         const std::string tail = encoder_->ErrorTail();
@@ -190,9 +217,11 @@ private:
                            (tail.empty() ? "" : ": " + tail));
     }
 
-    std::string pattern_, temporaryPattern_;
+    std::string pattern_, ffmpegPattern_;
     long long written_ = 0;  // frames handed to the encoder
-    std::vector<std::unique_ptr<OutputFile>> files_;  // removed after the encoder has ended (members end in reverse order)
+    // Members end in reverse order: the encoder first, then what it wrote is removed.
+    std::vector<std::unique_ptr<OutputFile>> files_;
+    StrayFiles strays_;  // ffmpeg's names where they are not the output files' temporary ones
     std::unique_ptr<ChildProcess> encoder_;
 };
 

@@ -95,6 +95,7 @@ public:
         // Every name is checked before the first file moves: a sequence appears whole or not at all.
         for (auto& file : files_) file->CheckTarget();
         for (auto& file : files_) file->Commit();
+        if (sequence_) WarnOfOlderSequenceFrames(pattern_, static_cast<long long>(files_.size()));
     }
 
 private:

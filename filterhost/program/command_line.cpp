@@ -10,7 +10,7 @@ namespace filterhost {
 
 
 const char* const kHelpText =
-    "usage: filterhost [-p PLUGIN [-c LINE]...]... [options] INPUT OUTPUT\n"
+    "usage: filterhost [-p PLUGIN [-c LINE]...]... [options] [--] INPUT OUTPUT\n"
     "       filterhost [-p PLUGIN [-c LINE]...]... --compare FILE.png [options] INPUT\n"
     "       filterhost [-p PLUGIN]... [--chain FILE] --configure [K] [--preview-frame N] INPUT [OUTPUT]\n"
     "       filterhost --list\n"
@@ -56,6 +56,11 @@ const char* const kHelpText =
     "                    remaining_seconds=N/A until the line would show the time left).\n"
     "  --alpha           write the top byte of each pixel as alpha in PNG (and picture sequences whose\n"
     "                    format has it, such as .tif or .webp); default: RGB only.\n"
+    "  -y, --overwrite   replace an OUTPUT, --compare or --save-chain file that exists already.\n"
+    "  -n, --no-overwrite  never replace one: the run is refused at once. With neither, filterhost\n"
+    "                    asks (\"Overwrite? [y/N]\") when stdin is a terminal and refuses otherwise.\n"
+    "                    The --progress file is a log, replaced freely.\n"
+    "  --                the end of the options: what follows are files, even if they start with -.\n"
     "  --print-config    print, one filter per line, its name, its summary and its Config line,\n"
     "                    then exit (no INPUT or OUTPUT needed).\n"
     "  --configure [K]   (Windows build) open each filter's settings dialog in chain order, or only\n"
@@ -100,7 +105,11 @@ const char* const kHelpText =
     "Raw frames are W x H x 4 bytes, top row first, bytes B, G, R, top byte (ffmpeg's bgra).\n"
     "Outputs are written under a temporary name and renamed when complete; on an error, Ctrl-C or\n"
     "SIGTERM the temporary files are removed and nothing appears. Devices and pipes are written\n"
-    "directly.\n"
+    "directly; a symbolic link is written through (its target is replaced, the link stays).\n"
+    "No file written (OUTPUT, --compare, --save-chain, --progress) may be INPUT or --streams-from,\n"
+    "under any name (a link, another path): such a run is refused before anything is written.\n"
+    "A PNG sequence written over a longer one leaves the older frames after its last: a warning\n"
+    "names them.\n"
     "Video files and picture sequences other than PNG need the ffmpeg and ffprobe programs on PATH\n"
     "(ffmpeg.exe and ffprobe.exe on Windows).\n"
     "\n"
@@ -165,14 +174,25 @@ std::vector<std::string> SplitAtBlanks(const std::string& text) {
 CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     CommandLine line;
     std::vector<std::string> positional;
+    bool optionsEnded = false;  // after "--" every argument is a file, "-dash.mp4" too
     for (size_t i = 0; i < arguments.size(); ++i) {
         const std::string& a = arguments[i];
         auto value = [&]() -> const std::string& {
             if (i + 1 >= arguments.size()) throw UsageError(a + ": needs a value");
             return arguments[++i];
         };
-        if (a == "-p" || a == "--plugin") {
-            line.filters.push_back({value(), {}});
+        // An empty name is an unset variable, not a file: refused, never taken for "none".
+        auto fileValue = [&]() -> const std::string& {
+            const std::string& name = value();
+            if (name.empty()) throw UsageError(a + ": the file name is empty");
+            return name;
+        };
+        if (optionsEnded) {
+            positional.push_back(a);
+        } else if (a == "--") {
+            optionsEnded = true;
+        } else if (a == "-p" || a == "--plugin") {
+            line.filters.push_back({fileValue(), {}});
         } else if (a == "-c" || a == "--config") {
             const std::string& text = value();
             if (line.filters.empty()) throw UsageError("-c: a Config line must follow the -p PLUGIN it is for");
@@ -195,9 +215,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (a == "--quiet" || a == "-q") {
             line.quiet = true;
         } else if (a == "--progress") {
-            line.progressFile = value();
+            line.progressFile = fileValue();
         } else if (a == "--compare") {
-            line.compareFile = value();
+            line.compareFile = fileValue();
         } else if (a == "--compare-frame") {
             line.compareFrame = ParseNumber("--compare-frame", value(), 0, kMaxFrame);
         } else if (a == "--lossless") {
@@ -210,7 +230,7 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (a == "--no-subtitles" || a == "-sn") {
             line.noSubtitles = true;
         } else if (a == "--streams-from") {
-            line.streamsFrom = value();
+            line.streamsFrom = fileValue();
         } else if (a == "--streams-start") {
             const std::string& text = value();
             char* end = nullptr;
@@ -228,15 +248,19 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         } else if (a == "--preview-frame") {
             line.previewFrame = ParseNumber("--preview-frame", value(), 0, kMaxFrame);
         } else if (a == "--save-chain") {
-            line.saveChainFile = value();
+            line.saveChainFile = fileValue();
         } else if (a == "--chain") {
-            line.chainFile = value();
+            line.chainFile = fileValue();
         } else if (a == "--chain-plugin-paths") {
             line.chainPluginPaths = true;
         } else if (a == "--list") {
             line.list = true;
         } else if (a == "--alpha") {
             line.alpha = true;
+        } else if (a == "-y" || a == "--overwrite") {
+            line.overwrite = Overwrite::kAlways;
+        } else if (a == "-n" || a == "--no-overwrite") {
+            line.overwrite = Overwrite::kNever;
         } else if (a == "-h" || a == "--help") {
             line.help = true;
         } else if (a == "--version") {
@@ -248,6 +272,10 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         }
     }
     if (line.help || line.version || line.list) return line;
+    for (size_t k = 0; k < positional.size(); ++k)
+        if (positional[k].empty())
+            throw UsageError(std::string(k == 0 ? "INPUT" : k == 1 ? "OUTPUT" : "a file argument") +
+                             " is empty (an unset variable?); give a file name, or - for raw frames");
     if (line.printConfig) {
         if (!positional.empty()) line.input = positional.front();
         return line;

@@ -15,6 +15,13 @@ struct FilterArgument {
     std::vector<std::string> configLines;  ///< every -c that follows it
 };
 
+/// What to do with an output file that exists already (devices and pipes never count as such).
+enum class Overwrite {
+    kAsk,     ///< ask when stdin is a terminal, else refuse
+    kAlways,  ///< -y, --overwrite
+    kNever,   ///< -n, --no-overwrite
+};
+
 struct CommandLine {
     std::vector<FilterArgument> filters;
     std::string input, output;  ///< "-" for raw frames on stdin / stdout; output "" with --compare alone
@@ -41,6 +48,7 @@ struct CommandLine {
     bool chainPluginPaths = false;  ///< --chain-plugin-paths: the chain file may name plug-in files by path
     bool list = false;
     bool alpha = false;
+    Overwrite overwrite = Overwrite::kAsk;
     bool help = false;
     bool version = false;
 };

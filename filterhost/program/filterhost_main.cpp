@@ -25,9 +25,11 @@
 #include "filterhost/program/frame_pipeline.h"
 #include "filterhost/program/progress.h"
 #include "filterhost/program/video_output.h"
+#include "filterhost/program/written_files.h"
 #include "plugin_host/system/dynamic_library.h"
 #include "platform/threads/band_pool.h"
 #include "filterhost/system/platform_text.h"
+#include "filterhost/system/files.h"
 #include "filterhost/system/plugin_text.h"
 #include "filterhost/system/program_folder.h"
 #include "filterhost/system/signals.h"
@@ -357,6 +359,9 @@ int Run(const CommandLine& given) {
     if (given.list) return ListPlugins();
     CommandLine line = WithChainFile(given);
     std::vector<plugin_host::FilterRequest> requests = ResolvePlugins(line);
+    // Before anything is opened for writing. Raw frames on stdin leave no answer to read there.
+    CheckWrittenFiles(line);
+    ConfirmOverwrites(line, StdinIsTerminal() && line.input != "-");
 
     if (line.configure >= 0) {
         if (line.filters.empty()) throw UsageError("--configure: no filter to configure (-p PLUGIN or --chain FILE)");

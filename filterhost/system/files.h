@@ -31,9 +31,24 @@ bool StderrIsTerminal();
 /// The width in columns of the terminal stderr writes to: asked of the terminal, else
 /// $COLUMNS, else 80.
 int StderrColumns();
+/// Whether stdin is a terminal (a question may be asked there).
+bool StdinIsTerminal();
 /// This process's id.
 int ProcessId();
 /// Whether the last part of `path` names a device by name alone (Windows' NUL and CON).
 bool IsReservedDeviceName(const std::string& path);
+
+/// What makes two names one file, whatever the names: device and inode (POSIX), volume serial
+/// number and file index (Windows).
+struct FileIdentity {
+    unsigned long long volume = 0, index = 0;
+    bool operator==(const FileIdentity& other) const { return volume == other.volume && index == other.index; }
+    bool operator<(const FileIdentity& other) const {
+        return volume != other.volume ? volume < other.volume : index < other.index;
+    }
+};
+/// The identity of `path` (links followed) when it names an existing regular file; false for
+/// anything else (missing, a folder, a device, a pipe).
+bool RegularFileIdentity(const std::string& path, FileIdentity& identity);
 
 }  // namespace filterhost

@@ -38,7 +38,7 @@ profile odd25.profile 37 23
 expected() {  # expected PLUGIN LINE CLIP: filterhost's frames into expected.raw
   local size=96x64
   [ "$3" = odd25 ] && size=37x23
-  "$filterhost" -p "$1" -c "$2" --size $size --quiet "$3.raw" expected.raw
+  "$filterhost" -p "$1" -c "$2" --size $size --quiet -y "$3.raw" expected.raw
 }
 same_and_filtered() {  # same_and_filtered OUTPUT CLIP
   cmp -s "$1" expected.raw && ! cmp -s "$1" "$2.raw"

@@ -76,7 +76,16 @@ int StderrColumns() {
     const int fromEnvironment = columns ? std::atoi(columns) : 0;
     return fromEnvironment > 0 ? fromEnvironment : 80;
 }
+bool StdinIsTerminal() { return isatty(0) != 0; }
 int ProcessId() { return static_cast<int>(getpid()); }
 bool IsReservedDeviceName(const std::string&) { return false; }
+
+bool RegularFileIdentity(const std::string& path, FileIdentity& identity) {
+    struct stat info {};
+    if (stat(path.c_str(), &info) != 0 || !S_ISREG(info.st_mode)) return false;
+    identity.volume = static_cast<unsigned long long>(info.st_dev);
+    identity.index = static_cast<unsigned long long>(info.st_ino);
+    return true;
+}
 
 }  // namespace filterhost

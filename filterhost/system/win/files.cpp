@@ -5,6 +5,7 @@
 #include <io.h>
 #include <process.h>
 #include <sys/stat.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <cctype>
@@ -70,11 +71,28 @@ int StderrColumns() {
     const int fromEnvironment = columns ? std::atoi(columns) : 0;
     return fromEnvironment > 0 ? fromEnvironment : 80;
 }
+bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 int ProcessId() { return _getpid(); }
 bool IsReservedDeviceName(const std::string& path) {
     std::string name = path.substr(path.find_last_of("/\\:") + 1);
     for (char& c : name) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return name == "nul" || name == "con";
+}
+
+// The file's own numbers, not its name: a hard link, a mapped drive or another spelling of the
+// path gives the same pair.
+bool RegularFileIdentity(const std::string& path, FileIdentity& identity) {
+    const HANDLE file = CreateFileA(path.c_str(), 0, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+    if (file == INVALID_HANDLE_VALUE) return false;
+    BY_HANDLE_FILE_INFORMATION info {};
+    const bool regular = GetFileType(file) == FILE_TYPE_DISK && GetFileInformationByHandle(file, &info) &&
+                         !(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
+    CloseHandle(file);
+    if (!regular) return false;
+    identity.volume = info.dwVolumeSerialNumber;
+    identity.index = (static_cast<unsigned long long>(info.nFileIndexHigh) << 32) | info.nFileIndexLow;
+    return true;
 }
 
 }  // namespace filterhost

@@ -49,6 +49,13 @@ check "odd name out" test "$(status 'src/f%04d.png' 'odd/at 12:30 f%02d 100%.tif
 check "odd name back" test "$(status 'odd/at 12:30 f%02d 100%.tif' 'odd/g%04d.png')" -eq 0
 check "odd name: bytes" cmp -s odd/g0002.png ref/g0002.png
 
+# An existing sequence is replaced only with -y, and older frames after the new last one are named.
+check "existing sequence kept" test "$(status 'src/f%04d.png' 'jpg/out%04d.jpg')" -eq 1
+check "existing sequence: message" grep -q "^filterhost: jpg/out0000.jpg: already exists; give -y" err.txt
+check "shorter sequence over it" test "$(status -y --frames 0-0 'src/f%04d.png' 'jpg/out%04d.jpg')" -eq 0
+check "shorter sequence: warning" grep -q "^filterhost: warning: jpg/out%04d.jpg: 2 frames of an earlier sequence follow" err.txt
+check "the input sequence is never an output" test "$(status -y 'tif/f%04d.tif' 'tif/f%04d.tif')" -eq 2
+
 # Faults: exit status, one line naming the sequence, and no file left, temporary or not.
 mkdir fail
 check "failing encoder" test "$(status --encoder-args '-c:v no-such-codec' 'src/f%04d.png' 'fail/f%04d.jpg')" -eq 1

@@ -27,14 +27,14 @@ encode stream.ts -bf 2 -g 30
 # at key frames, the last frame, and frame counts past the end. Open GOP and MPEG-TS decode
 # from the start (a range after the first open key frame).
 for clip in bframes.mp4 bframes.mkv late.mp4 vfr.mkv open.mp4 stream.ts; do
-  run -q "$clip" whole.bgra 2>/dev/null
+  run -q -y "$clip" whole.bgra 2>/dev/null
   check "$clip: whole run" test "$(stat -c %s whole.bgra)" -eq $((120 * frame))
   ranges="1-3 13-14 60-62 61-65 119-125"
   case $clip in open.mp4|stream.ts) ranges=61-65 ;; esac
   for range in $ranges; do
     first=${range%-*} last=${range#*-}
     ((last > 119)) && last=119
-    run -q --frames "$range" "$clip" part.bgra 2>err.txt
+    run -q -y --frames "$range" "$clip" part.bgra 2>err.txt
     check "$clip --frames $range" cmp -s part.bgra \
       <(tail -c +$((first * frame + 1)) whole.bgra | head -c $(((last - first + 1) * frame)))
     case $clip in

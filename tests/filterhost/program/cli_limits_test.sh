@@ -93,7 +93,7 @@ if ! ((emulated)); then
   cp saved.chain before.chain
   long=()
   for _ in $(seq 40); do long+=(-p tonvista -c "Config(1, 2, 3, 4, 5, 6, 7, 8)"); done
-  (trap '' XFSZ; ulimit -f 1; "${host[@]}" "${long[@]}" --save-chain saved.chain 2>err.txt)
+  (trap '' XFSZ; ulimit -f 1; "${host[@]}" -y "${long[@]}" --save-chain saved.chain 2>err.txt)
   check "save-chain out of room: status" test $? -eq 1
   check "save-chain out of room: earlier chain whole" cmp -s saved.chain before.chain
   check "save-chain out of room: no temporary left" test -z "$(ls ./*tmp-* 2>/dev/null)"

@@ -53,7 +53,7 @@ if ! ((emulated)); then
   check "named pipe stays a pipe" test -p pipe
   timeout 20 sh -c 'cat in.bgra in.bgra > pipe' &
   # (probed as a video instead, it would wait for ever: hence the time limit)
-  check "input from a named pipe" test "$(timeout -k 5 60 "${host[@]}" -p tonvista --size 40x25 pipe from-pipe.bgra 2>err.txt; echo $?)" -eq 0
+  check "input from a named pipe" test "$(timeout -k 5 60 "${host[@]}" -y -p tonvista --size 40x25 pipe from-pipe.bgra 2>err.txt; echo $?)" -eq 0
   wait
   check "named pipe gives the frames" cmp -s from-pipe.bgra <(cat stretched.bgra stretched.bgra)
 fi
@@ -147,7 +147,7 @@ check "corrupt png" test "$(status -p tonvista bad.png out.png)" -eq 1
 check "corrupt png message" grep -q '^filterhost: bad.png: not a readable PNG' err.txt
 # A header declaring 60000 x 60000 pixels: named as too large, with its size.
 printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\xea\x60\x00\x00\xea\x60\x08\x02\x00\x00\x00\x00\x00\x00\x00' > huge.png
-check "oversized png" test "$(status huge.png out.bgra)" -eq 1
+check "oversized png" test "$(status -y huge.png out.bgra)" -eq 1
 check "oversized png message" grep -q '^filterhost: huge.png: the picture is 60000 x 60000 pixels, larger than filterhost reads' err.txt
 # 16 bits a channel, rounded to 8: 0x0081 -> 1, 0x7fff -> 127, 0xffff -> 255, 0x8080 -> 128, 0x0080 -> 0.
 if command -v ffmpeg >/dev/null; then

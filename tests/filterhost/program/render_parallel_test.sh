@@ -84,7 +84,7 @@ ffmpeg -v error -f lavfi -i "testsrc2=size=64x48:rate=10" -f lavfi -i sine=f=440
 sound() { ffmpeg -v error -i "$1" -map 0:a -c copy -f framemd5 - | grep -v '^#'; }
 for frames in "" "--frames 4-17"; do
   # shellcheck disable=SC2086
-  run -q "${chain[@]}" $frames av.mp4 single-av.mp4
+  run -q -y "${chain[@]}" $frames av.mp4 single-av.mp4
   # shellcheck disable=SC2086
   check "sound ${frames:-whole}" render av.mp4 out-av.mp4 -j 3 -- "${chain[@]}" $frames
   check "sound ${frames:-whole}: the single run's frames" cmp -s <(decode out-av.mp4) <(decode single-av.mp4)
