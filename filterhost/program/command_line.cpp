@@ -108,7 +108,7 @@ const char* const kHelpText =
     "directly; a symbolic link is written through (its target is replaced, the link stays).\n"
     "No file written (OUTPUT, --compare, --save-chain, --progress) may be INPUT or --streams-from,\n"
     "under any name (a link, another path): such a run is refused before anything is written.\n"
-    "A PNG sequence written over a longer one leaves the older frames after its last: a warning\n"
+    "A sequence of pictures written over a longer one leaves the older frames after its last: a warning\n"
     "names them.\n"
     "Video files and picture sequences other than PNG need the ffmpeg and ffprobe programs on PATH\n"
     "(ffmpeg.exe and ffprobe.exe on Windows).\n"

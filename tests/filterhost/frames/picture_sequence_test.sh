@@ -49,6 +49,17 @@ check "odd name out" test "$(status 'src/f%04d.png' 'odd/at 12:30 f%02d 100%.tif
 check "odd name back" test "$(status 'odd/at 12:30 f%02d 100%.tif' 'odd/g%04d.png')" -eq 0
 check "odd name: bytes" cmp -s odd/g0002.png ref/g0002.png
 
+# A name near the file system's limit (the temporary names are cut, ffmpeg's moved to them) and
+# a frame name that is a link (written through) end as for one file.
+long=$(printf 'n%.0s' {1..240})
+mkdir limit
+check "long names" test "$(status 'src/f%04d.png' "limit/$long%04d.bmp")" -eq 0
+check "long names: only the frames" test "$(ls limit)" = "$(printf "$long%04d.bmp\n" 0 1 2)"
+mkdir limit/real && ln -s real/target.bmp limit/x0001.bmp
+check "link in a sequence" test "$(status -y 'src/f%04d.png' 'limit/x%04d.bmp')" -eq 0
+check "link in a sequence: target written" cmp -s limit/real/target.bmp bmp/out0001.bmp
+check "link in a sequence: still a link" test -L limit/x0001.bmp
+
 # An existing sequence is replaced only with -y, and older frames after the new last one are named.
 check "existing sequence kept" test "$(status 'src/f%04d.png' 'jpg/out%04d.jpg')" -eq 1
 check "existing sequence: message" grep -q "^filterhost: jpg/out0000.jpg: already exists; give -y" err.txt
