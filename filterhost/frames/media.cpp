@@ -1,6 +1,7 @@
 #include "filterhost/frames/media.h"
 
 #include <cctype>
+#include <cstdio>
 #include <filesystem>
 #include <stdexcept>
 
@@ -33,6 +34,14 @@ bool HasNumberPattern(const std::string& path) {
     return FindNumberPattern(path, percent, end);
 }
 
+bool FileExists(const std::string& path) {
+    if (std::FILE* f = plugin_host::OpenNamedFile(path, "rb")) {
+        std::fclose(f);
+        return true;
+    }
+    return false;
+}
+
 }  // namespace
 
 std::string LowerExtension(const std::string& path) {
@@ -61,11 +70,56 @@ std::string SequenceName(const std::string& pattern, long long number) {
     return pattern.substr(0, percent) + digits + pattern.substr(end);
 }
 
+std::string FfmpegSequencePattern(const std::string& pattern) {
+    size_t percent = 0, end = 0;
+    if (!FindNumberPattern(pattern, percent, end)) return pattern;
+    const std::string field = pattern.substr(percent + 1, end - percent - 2);
+    if (!field.empty() && field[0] != '0')
+        throw UsageError(pattern + ": a number padded with spaces (%" + field + "d) is for PNG sequences only; use %0" +
+                         field + "d");
+    SequenceName(pattern, 0);  // the width limit
+    std::string rest = pattern.substr(end);
+    for (size_t i = 0; (i = rest.find('%', i)) != std::string::npos; i += 2) rest.insert(i, 1, '%');
+    return pattern.substr(0, end) + rest;
+}
+
+SequenceFiles FindSequenceFiles(const std::string& pattern, const std::string& kind) {
+    SequenceFiles files;
+    while (files.first <= kLowestFirstNumber && !FileExists(SequenceName(pattern, files.first))) ++files.first;
+    if (files.first > kLowestFirstNumber)
+        throw FrameIoError(pattern + ": no such " + kind + " sequence (none of " + SequenceName(pattern, 0) + " to " +
+                           SequenceName(pattern, kLowestFirstNumber) + " exists)");
+    while (FileExists(SequenceName(pattern, files.first + files.count))) ++files.count;
+    return files;
+}
+
+void WarnOfOlderSequenceFrames(const std::string& pattern, long long written) {
+    const long long first = written;
+    long long end = first;
+    while (FileExists(SequenceName(pattern, end))) ++end;
+    if (end == first) return;
+    const std::string from = SequenceName(pattern, first), to = SequenceName(pattern, end - 1);
+    std::fprintf(stderr,
+                 "filterhost: warning: %s: %lld frame%s of an earlier sequence follow%s the %lld written (%s%s%s), "
+                 "and a reader takes %s for more; remove %s, or write into an empty folder\n",
+                 pattern.c_str(), end - first, end - first == 1 ? "" : "s", end - first == 1 ? "s" : "", first,
+                 from.c_str(), end - first == 1 ? "" : " to ", end - first == 1 ? "" : to.c_str(),
+                 end - first == 1 ? "it" : "them", end - first == 1 ? "it" : "them");
+}
+
+bool IsPictureExtension(const std::string& extension) {
+    // ffmpeg's picture formats with both a decoder and an encoder (a build without one, such
+    // as WebP without libwebp, says so when it runs).
+    return OneOf(extension, {"jpg", "jpeg", "tif", "tiff", "bmp", "webp", "gif", "tga", "ppm", "pgm", "pbm", "pam",
+                             "jp2", "j2k", "pcx", "sgi", "qoi", "dpx", "exr", "xwd", "ras", "sun", "jxl"});
+}
+
 MediaKind KindOf(const std::string& path) {
     if (path == "-") return MediaKind::kStream;
     const std::string extension = LowerExtension(path);
     if (extension == "bgra" || extension == "raw") return MediaKind::kRaw;
     if (extension == "png") return HasNumberPattern(path) ? MediaKind::kPngSequence : MediaKind::kPng;
+    if (IsPictureExtension(extension) && HasNumberPattern(path)) return MediaKind::kPictureSequence;
     // A named pipe or device without an extension gives and takes raw frames, as "-" does:
     // probing it for a video would consume what it gives, and no extension names a container.
     if (extension.empty() && IsDevice(path)) return MediaKind::kRaw;
@@ -88,6 +142,8 @@ std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOpt
         case MediaKind::kPng:
         case MediaKind::kPngSequence:
             return OpenPngSource(path, options);
+        case MediaKind::kPictureSequence:
+            return OpenPictureSequenceSource(path, options);
         case MediaKind::kVideo:
             break;
     }
@@ -108,6 +164,8 @@ std::unique_ptr<FrameSink> CreateSink(const std::string& path, int width, int he
         case MediaKind::kPng:
         case MediaKind::kPngSequence:
             return CreatePngSink(path, options);
+        case MediaKind::kPictureSequence:
+            return CreatePictureSequenceSink(path, width, height, options);
         case MediaKind::kVideo:
             break;
     }

@@ -12,12 +12,16 @@
 
 namespace filterhost {
 
-enum class MediaKind { kStream, kRaw, kPng, kPngSequence, kVideo };
+enum class MediaKind { kStream, kRaw, kPng, kPngSequence, kPictureSequence, kVideo };
 
 /// "-" is a raw stream, .bgra/.raw raw frames, .png one picture, a name with a printf-style
-/// number ("frame%04d.png") a PNG sequence, anything else a video file. (A device or named
-/// pipe without an extension, such as /dev/null, gives and takes raw frames.)
+/// number ("frame%04d.png") a PNG sequence, the same with another picture format's extension
+/// ("frame%04d.jpg", .tif, .webp ...) a picture sequence through ffmpeg, anything else a video
+/// file (single pictures of other formats included). (A device or named pipe without an
+/// extension, such as /dev/null, gives and takes raw frames.)
 MediaKind KindOf(const std::string& path);
+/// Whether ffmpeg reads and writes pictures of this (lower-case) extension one file a frame.
+bool IsPictureExtension(const std::string& extension);
 /// The extension of the last name in `path` (what follows its last dot), in lower case;
 /// "" when that name has none.
 std::string LowerExtension(const std::string& path);
@@ -116,17 +120,35 @@ public:
 std::string SequenceName(const std::string& pattern, long long number);
 /// A sequence is read from the first of its numbers 0 to kLowestFirstNumber that exists.
 constexpr int kLowestFirstNumber = 4;
+/// `pattern` as ffmpeg's image2 reader and writer take it: its number as %d or %0Nd, and any
+/// '%' after it doubled. Throws UsageError for a space-padded number (%4d), which ffmpeg
+/// writes with zeros.
+std::string FfmpegSequencePattern(const std::string& pattern);
+
+/// The files of a sequence on disk: the first of the numbers 0 to kLowestFirstNumber that
+/// exists, and how many follow it without a gap.
+struct SequenceFiles {
+    long long first = 0, count = 0;
+};
+/// Throws FrameIoError naming `kind` ("PNG") when none of the numbers 0 to kLowestFirstNumber exists.
+SequenceFiles FindSequenceFiles(const std::string& pattern, const std::string& kind);
+/// Warns on stderr of frames of an earlier, longer sequence after the `written` new ones: a
+/// reader would take them for part of it.
+void WarnOfOlderSequenceFrames(const std::string& pattern, long long written);
 
 /// Opens INPUT. Throws FrameIoError (unreadable, not a video, no ffmpeg) or UsageError.
 std::unique_ptr<FrameSource> OpenSource(const std::string& path, const SourceOptions& options);
 /// Creates OUTPUT for frames of `width` x `height`. Throws FrameIoError or UsageError.
 std::unique_ptr<FrameSink> CreateSink(const std::string& path, int width, int height, const SinkOptions& options);
 
-// The kinds, one file each (raw_stream.cpp, png_sequence.cpp, video_io.cpp).
+// The kinds, one file each (raw_stream.cpp, png_sequence.cpp, picture_sequence.cpp, video_io.cpp).
 std::unique_ptr<FrameSource> OpenRawSource(const std::string& path, const SourceOptions& options);
 std::unique_ptr<FrameSink> CreateRawSink(const std::string& path);
 std::unique_ptr<FrameSource> OpenPngSource(const std::string& path, const SourceOptions& options);
 std::unique_ptr<FrameSink> CreatePngSink(const std::string& path, const SinkOptions& options);
+std::unique_ptr<FrameSource> OpenPictureSequenceSource(const std::string& path, const SourceOptions& options);
+std::unique_ptr<FrameSink> CreatePictureSequenceSink(const std::string& path, int width, int height,
+                                                     const SinkOptions& options);
 std::unique_ptr<FrameSource> OpenVideoSource(const std::string& path, const SourceOptions& options);
 std::unique_ptr<FrameSink> CreateVideoSink(const std::string& path, int width, int height, const SinkOptions& options);
 

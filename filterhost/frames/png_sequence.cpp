@@ -30,14 +30,10 @@ public:
             picture_ = ReadPng(path);
             frameCount_ = 1;
         } else {
-            next_ = 0;
-            while (next_ <= kLowestFirstNumber && !FileExists(SequenceName(pattern_, next_))) ++next_;
-            if (next_ > kLowestFirstNumber)
-                throw FrameIoError(path + ": no such PNG sequence (none of " + SequenceName(pattern_, 0) + " to " +
-                                   SequenceName(pattern_, kLowestFirstNumber) + " exists)");
+            const SequenceFiles files = FindSequenceFiles(pattern_, "PNG");
+            next_ = files.first;
+            frameCount_ = files.count;
             picture_ = ReadPng(SequenceName(pattern_, next_));
-            frameCount_ = 0;
-            while (FileExists(SequenceName(pattern_, next_ + frameCount_))) ++frameCount_;
         }
         width_ = picture_.width();
         height_ = picture_.height();
@@ -100,25 +96,10 @@ public:
         // Every name is checked before the first file moves: a sequence appears whole or not at all.
         for (auto& file : files_) file->CheckTarget();
         for (auto& file : files_) file->Commit();
-        if (sequence_) WarnOfOlderFrames();
+        if (sequence_) WarnOfOlderSequenceFrames(pattern_, static_cast<long long>(files_.size()));
     }
 
 private:
-    // Frames of an earlier, longer sequence after the new last one would be read as part of it.
-    void WarnOfOlderFrames() const {
-        const long long first = static_cast<long long>(files_.size());
-        long long end = first;
-        while (FileExists(SequenceName(pattern_, end))) ++end;
-        if (end == first) return;
-        const std::string from = SequenceName(pattern_, first), to = SequenceName(pattern_, end - 1);
-        std::fprintf(stderr,
-                     "filterhost: warning: %s: %lld frame%s of an earlier sequence follow%s the %lld written (%s%s%s), "
-                     "and a reader takes %s for more; remove %s, or write into an empty folder\n",
-                     pattern_.c_str(), end - first, end - first == 1 ? "" : "s", end - first == 1 ? "s" : "", first,
-                     from.c_str(), end - first == 1 ? "" : " to ", end - first == 1 ? "" : to.c_str(),
-                     end - first == 1 ? "it" : "them", end - first == 1 ? "it" : "them");
-    }
-
     std::string pattern_;
     bool alpha_, sequence_;
     std::vector<std::unique_ptr<OutputFile>> files_;  // every file of a sequence appears only when all are written

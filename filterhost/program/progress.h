@@ -8,6 +8,17 @@
 
 namespace filterhost {
 
+/// Frames and seconds before the line (and the report's remaining_seconds) say how long is left: the first frames carry the
+/// start's costs (programs starting, filters set up), and an estimate made from them is far off.
+constexpr long long kFramesBeforeEstimate = 10;
+constexpr double kSecondsBeforeEstimate = 2.0;
+
+/// The progress line after `done` of `total` frames (-1: not known) in `elapsedSeconds`, made
+/// to fit `columns` terminal columns without wrapping (a wrapped line is redrawn below itself
+/// at every update): the parts that matter least are left out first, then the text is cut.
+/// Padded with spaces to clear a longer line drawn before it.
+std::string ProgressLineText(long long done, long long total, double elapsedSeconds, int columns);
+
 class Progress {
 public:
     /// `total` frames expected, -1 when not known. `quiet` turns off the line and the

@@ -29,7 +29,8 @@ std::vector<std::string> SequenceFrames(const std::string& pattern) {
 // The files behind one argument: a sequence's existing frames, else the name itself.
 std::vector<std::string> FilesOf(const std::string& path) {
     if (path.empty() || path == "-") return {};
-    if (KindOf(path) == MediaKind::kPngSequence) return SequenceFrames(path);
+    const MediaKind kind = KindOf(path);
+    if (kind == MediaKind::kPngSequence || kind == MediaKind::kPictureSequence) return SequenceFrames(path);
     return {path};
 }
 

@@ -28,6 +28,9 @@ size_t TransferRows(int fd, char* const* rows, size_t count, size_t rowBytes, bo
 void UseBinaryStdio();
 /// Whether stderr is a terminal (a progress line is drawn only there).
 bool StderrIsTerminal();
+/// The width in columns of the terminal stderr writes to: asked of the terminal, else
+/// $COLUMNS, else 80.
+int StderrColumns();
 /// Whether stdin is a terminal (a question may be asked there).
 bool StdinIsTerminal();
 /// This process's id.

@@ -23,6 +23,12 @@ struct Vec {
 inline Vec Sub(Vec p, Vec q) { return {p.x - q.x, p.r - q.r}; }
 inline double Cross(Vec p, Vec q) { return p.x * q.r - p.r * q.x; }
 
+// Memory rows [begin, end) of the maps: each pixel's entries depend only on its own column
+// and row, so the maps are the same bytes however their rows are shared out.
+struct Rows {
+    int begin, end;
+};
+
 struct Corners {
     Vec a, b, c, d;
 };
@@ -65,8 +71,7 @@ struct BilinearInput {
     }
 };
 
-void ComputeProjective(const Corners& in, const Corners& out, int width, int height, int32_t* mapX,
-                       int32_t* mapY) {
+void ComputeProjective(const Corners& in, const Corners& out, int width, Rows rows, int32_t* mapX, int32_t* mapY) {
     const Shape k = ShapeOf(out);
     const Shape m = ShapeOf(in);
     const Vec ad2 = Sub(out.a, out.d);
@@ -82,7 +87,7 @@ void ComputeProjective(const Corners& in, const Corners& out, int width, int hei
     const double cAr = in.a.r * m.k3 + m.k1 * (in.a.r - in.d.r);
     const double cCr = in.c.r * m.k2 - m.k1 * (in.d.r - in.c.r);
     const double cDr = in.d.r * m.k1;
-    for (int row = 0; row < height; ++row) {
+    for (int row = rows.begin; row < rows.end; ++row) {
         int32_t* rowX = mapX + static_cast<size_t>(row) * width;
         int32_t* rowY = mapY + static_cast<size_t>(row) * width;
         for (int column = 0; column < width; ++column) {
@@ -109,7 +114,7 @@ void ComputeProjective(const Corners& in, const Corners& out, int width, int hei
     }
 }
 
-void ComputeStrange(const Corners& in, const Corners& out, int width, int height, int32_t* mapX, int32_t* mapY) {
+void ComputeStrange(const Corners& in, const Corners& out, int width, Rows rows, int32_t* mapX, int32_t* mapY) {
     const Shape k = ShapeOf(out);
     const BilinearInput input(in);
     const Vec ad2 = Sub(out.a, out.d);
@@ -118,7 +123,7 @@ void ComputeStrange(const Corners& in, const Corners& out, int width, int height
     const Vec cb2 = Sub(out.c, out.b);
     const double uConstant = Cross(ba2, ad2) * k.k1;
     const double vConstant = Cross(cb2, dc2) * (-k.k1);
-    for (int row = 0; row < height; ++row) {
+    for (int row = rows.begin; row < rows.end; ++row) {
         int32_t* rowX = mapX + static_cast<size_t>(row) * width;
         int32_t* rowY = mapY + static_cast<size_t>(row) * width;
         for (int column = 0; column < width; ++column) {
@@ -134,8 +139,7 @@ void ComputeStrange(const Corners& in, const Corners& out, int width, int height
     }
 }
 
-void ComputeBiquadratic(const Corners& in, const Corners& out, int width, int height, int32_t* mapX,
-                        int32_t* mapY) {
+void ComputeBiquadratic(const Corners& in, const Corners& out, int width, Rows rows, int32_t* mapX, int32_t* mapY) {
     const Shape k = ShapeOf(out);
     const BilinearInput input(in);
     const Vec f{(out.d.x - out.c.x) + (out.b.x - out.a.x), (out.d.r - out.c.r) + (out.b.r - out.a.r)};
@@ -144,7 +148,7 @@ void ComputeBiquadratic(const Corners& in, const Corners& out, int width, int he
     const double twoA = a + a;
     const double dcX = out.d.x - out.c.x;
     const double dcR = out.d.r - out.c.r;
-    for (int row = 0; row < height; ++row) {
+    for (int row = rows.begin; row < rows.end; ++row) {
         int32_t* rowX = mapX + static_cast<size_t>(row) * width;
         int32_t* rowY = mapY + static_cast<size_t>(row) * width;
         for (int column = 0; column < width; ++column) {
@@ -183,8 +187,8 @@ void ComputeBiquadratic(const Corners& in, const Corners& out, int width, int he
     }
 }
 
-void ComputeIdentity(int width, int height, int32_t* mapX, int32_t* mapY) {
-    for (int row = 0; row < height; ++row) {
+void ComputeIdentity(int width, Rows rows, int32_t* mapX, int32_t* mapY) {
+    for (int row = rows.begin; row < rows.end; ++row) {
         int32_t* rowX = mapX + static_cast<size_t>(row) * width;
         int32_t* rowY = mapY + static_cast<size_t>(row) * width;
         const int32_t entryY = EncodeCoordinate(row);
@@ -205,13 +209,13 @@ inline double EdgeFactor(double edgeFunction, double length, double column, doub
     return f > 1.0 ? 1.0 : f;
 }
 
-void ApplyCropping(const Corners& out, int width, int height, int32_t* mapX) {
+void ApplyCropping(const Corners& out, int width, Rows rows, int32_t* mapX) {
     const Vec ab = Sub(out.b, out.a), bc = Sub(out.c, out.b), cd = Sub(out.d, out.c), da = Sub(out.a, out.d);
     const double lengthAB = std::sqrt(ab.r * ab.r + ab.x * ab.x);
     const double lengthBC = std::sqrt(bc.r * bc.r + bc.x * bc.x);
     const double lengthCD = std::sqrt(cd.r * cd.r + cd.x * cd.x);
     const double lengthDA = std::sqrt(da.r * da.r + da.x * da.x);
-    for (int row = 0; row < height; ++row) {
+    for (int row = rows.begin; row < rows.end; ++row) {
         int32_t* rowX = mapX + static_cast<size_t>(row) * width;
         for (int column = 0; column < width; ++column) {
             const Vec p{static_cast<double>(column), static_cast<double>(row)};
@@ -271,20 +275,30 @@ int32_t EncodeCoordinate(double v) noexcept {
 }
 
 void ComputeMaps(const Quadrilateral& input, const Quadrilateral& output, int32_t transform, bool forceCropping,
-                 int width, int height, int32_t* mapX, int32_t* mapY) noexcept {
+                 int width, int height, int32_t* mapX, int32_t* mapY, platform::BandPool& pool) noexcept {
     if (width < 1 || height < 1) return;
     const Corners in = ToMemory(input, height);
     const Corners out = ToMemory(output, height);
-    switch (transform) {
-        case kBiquadratic: ComputeBiquadratic(in, out, width, height, mapX, mapY); break;
-        case kProjective: ComputeProjective(in, out, width, height, mapX, mapY); break;
-        case kStrange: ComputeStrange(in, out, width, height, mapX, mapY); break;
-        default: ComputeIdentity(width, height, mapX, mapY); break;
-    }
-    if (forceCropping) ApplyCropping(out, width, height, mapX);
+    // Each band fills its own rows of both maps.
+    pool.Run(height, width, [&](const platform::Band& band) {
+        const Rows rows{band.begin, band.end};
+        switch (transform) {
+            case kBiquadratic: ComputeBiquadratic(in, out, width, rows, mapX, mapY); break;
+            case kProjective: ComputeProjective(in, out, width, rows, mapX, mapY); break;
+            case kStrange: ComputeStrange(in, out, width, rows, mapX, mapY); break;
+            default: ComputeIdentity(width, rows, mapX, mapY); break;
+        }
+        if (forceCropping) ApplyCropping(out, width, rows, mapX);
+    });
 }
 
-bool BuildMaps(TetrafoldSettings& settings, int width, int height) noexcept {
+void ComputeMaps(const Quadrilateral& input, const Quadrilateral& output, int32_t transform, bool forceCropping,
+                 int width, int height, int32_t* mapX, int32_t* mapY) noexcept {
+    platform::BandPool callerOnly(1);
+    ComputeMaps(input, output, transform, forceCropping, width, height, mapX, mapY, callerOnly);
+}
+
+bool BuildMaps(TetrafoldSettings& settings, int width, int height, platform::BandPool& pool) noexcept {
     ReleaseMaps(settings);
     int32_t* mapX = AllocateMap(width, height);
     int32_t* mapY = mapX != nullptr ? AllocateMap(width, height) : nullptr;
@@ -296,10 +310,15 @@ bool BuildMaps(TetrafoldSettings& settings, int width, int height) noexcept {
                               settings.xC1, settings.yC1, settings.xD1, settings.yD1};
     const Quadrilateral output{settings.xA2, settings.yA2, settings.xB2, settings.yB2,
                                settings.xC2, settings.yC2, settings.xD2, settings.yD2};
-    ComputeMaps(input, output, settings.transform, settings.forceCropping != 0, width, height, mapX, mapY);
+    ComputeMaps(input, output, settings.transform, settings.forceCropping != 0, width, height, mapX, mapY, pool);
     settings.mapX = mapX;
     settings.mapY = mapY;
     return true;
+}
+
+bool BuildMaps(TetrafoldSettings& settings, int width, int height) noexcept {
+    platform::BandPool callerOnly(1);
+    return BuildMaps(settings, width, height, callerOnly);
 }
 
 void ReleaseMaps(TetrafoldSettings& settings) noexcept {

@@ -4,6 +4,8 @@
 
 #include <cstdint>
 
+#include "platform/threads/band_pool.h"
+
 namespace tetrafold {
 
 enum Interpolation : int32_t { kNearest = 0, kBilinear = 1 };
@@ -34,5 +36,8 @@ int32_t EncodeCoordinate(double v) noexcept;
 /// Allocates nothing.
 void ComputeMaps(const Quadrilateral& input, const Quadrilateral& output, int32_t transform, bool forceCropping,
                  int width, int height, int32_t* mapX, int32_t* mapY) noexcept;
+/// The same in bands of rows on `pool`'s threads: the same entries for any number of threads.
+void ComputeMaps(const Quadrilateral& input, const Quadrilateral& output, int32_t transform, bool forceCropping,
+                 int width, int height, int32_t* mapX, int32_t* mapY, platform::BandPool& pool) noexcept;
 
 }  // namespace tetrafold

@@ -1,5 +1,6 @@
 // The per-frame work: integer-only sampling over the precomputed maps, row by row through
-// the plain loops or the row kernels of the best instruction set allowed.
+// the plain loops or the row kernels of the best instruction set allowed, in bands of rows
+// on the caller's pool (each row depends on nothing but its own inputs).
 #include "filters/tetrafold/renderer.h"
 
 #include <cmath>
@@ -67,19 +68,29 @@ platform::CpuLevelList RenderKernelLevels() noexcept { return kKernels.Levels();
 platform::CpuLevel RenderPathFor(platform::CpuLevel cap) noexcept { return kKernels.For(cap).level; }
 
 void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
-                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap) noexcept {
+                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap,
+                  platform::BandPool& pool) noexcept {
     if (width < 1 || height < 1) return;
-    if (interpolation != 0 && interpolation != 1) return CopyFrame(source, destination, width, height);
+    if (interpolation != 0 && interpolation != 1) return CopyFrame(source, destination, width, height, pool);
     const SampleSource sample{reinterpret_cast<const uint8_t*>(source.data), source.pitch, width, height, fillPixel};
     MappedRowFunction renderRow = interpolation == 0 ? NearestRow : BilinearRow;
     if (const RenderKernels* kernels = KernelsFor(cap); kernels != nullptr && FitsVectorOffsets(sample))
         renderRow = interpolation == 0 ? kernels->nearestRow : kernels->bilinearRow;
-    for (int row = 0; row < height; ++row) {
-        const size_t first = static_cast<size_t>(row) * width;
-        const bool last = row == height - 1;
-        renderRow(sample, mapX + first, mapY + first, width, DestinationRow(destination, row),
-                  last ? nullptr : mapX + first + width, last ? nullptr : mapY + first + width);
-    }
+    // Each band writes its own destination rows; the source and the maps are only read.
+    pool.Run(height, width, [&](const platform::Band& band) {
+        for (int row = band.begin; row < band.end; ++row) {
+            const size_t first = static_cast<size_t>(row) * width;
+            const bool last = row == height - 1;
+            renderRow(sample, mapX + first, mapY + first, width, DestinationRow(destination, row),
+                      last ? nullptr : mapX + first + width, last ? nullptr : mapY + first + width);
+        }
+    });
+}
+
+void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
+                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap) noexcept {
+    platform::BandPool callerOnly(1);
+    RenderMapped(source, destination, width, height, mapX, mapY, interpolation, fillPixel, cap, callerOnly);
 }
 
 void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
@@ -88,7 +99,7 @@ void RenderMapped(SourceView source, DestinationView destination, int width, int
 }
 
 void RenderSelection(SourceView source, DestinationView destination, int width, int height,
-                     const Quadrilateral& input, platform::CpuLevel cap) noexcept {
+                     const Quadrilateral& input, platform::CpuLevel cap, platform::BandPool& pool) noexcept {
     if (width < 1 || height < 1) return;
     auto memoryRow = [height](int32_t y) { return int64_t{height} - 1 - y; };
     const int64_t xs[4] = {input.xA, input.xB, input.xC, input.xD};
@@ -107,8 +118,16 @@ void RenderSelection(SourceView source, DestinationView destination, int width, 
     SelectionRowFunction renderRow = SelectionRow;
     if (const RenderKernels* kernels = KernelsFor(cap); kernels != nullptr)
         renderRow = kernels->selectionRow;
-    for (int row = 0; row < height; ++row)
-        renderRow(edges, row, SourceRow(source, row), width, DestinationRow(destination, row));
+    pool.Run(height, width, [&](const platform::Band& band) {
+        for (int row = band.begin; row < band.end; ++row)
+            renderRow(edges, row, SourceRow(source, row), width, DestinationRow(destination, row));
+    });
+}
+
+void RenderSelection(SourceView source, DestinationView destination, int width, int height,
+                     const Quadrilateral& input, platform::CpuLevel cap) noexcept {
+    platform::BandPool callerOnly(1);
+    RenderSelection(source, destination, width, height, input, cap, callerOnly);
 }
 
 void RenderSelection(SourceView source, DestinationView destination, int width, int height,
@@ -116,28 +135,44 @@ void RenderSelection(SourceView source, DestinationView destination, int width, 
     RenderSelection(source, destination, width, height, input, platform::ActiveCpuLevel());
 }
 
-void CopyFrame(SourceView source, DestinationView destination, int width, int height) noexcept {
+void CopyFrame(SourceView source, DestinationView destination, int width, int height,
+               platform::BandPool& pool) noexcept {
     if (width < 1 || height < 1) return;
-    for (int row = 0; row < height; ++row)
-        std::memcpy(DestinationRow(destination, row), SourceRow(source, row), static_cast<size_t>(width) * 4);
+    pool.Run(height, width, [&](const platform::Band& band) {
+        for (int row = band.begin; row < band.end; ++row)
+            std::memcpy(DestinationRow(destination, row), SourceRow(source, row), static_cast<size_t>(width) * 4);
+    });
 }
 
-void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destination, int width,
-                 int height) noexcept {
+void CopyFrame(SourceView source, DestinationView destination, int width, int height) noexcept {
+    platform::BandPool callerOnly(1);
+    CopyFrame(source, destination, width, height, callerOnly);
+}
+
+void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destination, int width, int height,
+                 platform::BandPool& pool) noexcept {
     if (width < 1 || height < 1) return;
+    const platform::CpuLevel cap = platform::ActiveCpuLevel();
     if (s.showSelection != 0) {
         const Quadrilateral input{s.xA1, s.yA1, s.xB1, s.yB1, s.xC1, s.yC1, s.xD1, s.yD1};
-        RenderSelection(source, destination, width, height, input);
+        RenderSelection(source, destination, width, height, input, cap, pool);
         return;
     }
     const bool knownModes = (s.interpolation == kNearest || s.interpolation == kBilinear) &&
                             (s.transform == kBiquadratic || s.transform == kProjective || s.transform == kStrange);
-    if (knownModes && !MapsBuiltFor(s, width, height)) BuildMaps(s, width, height);
+    if (knownModes && !MapsBuiltFor(s, width, height)) BuildMaps(s, width, height, pool);
     if (!knownModes || s.mapX == nullptr) {
-        CopyFrame(source, destination, width, height);
+        CopyFrame(source, destination, width, height, pool);
         return;
     }
-    RenderMapped(source, destination, width, height, s.mapX, s.mapY, s.interpolation, SwapRedBlue(s.fillColour));
+    RenderMapped(source, destination, width, height, s.mapX, s.mapY, s.interpolation, SwapRedBlue(s.fillColour), cap,
+                 pool);
+}
+
+void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destination, int width,
+                 int height) noexcept {
+    platform::BandPool callerOnly(1);
+    RenderFrame(s, source, destination, width, height, callerOnly);
 }
 
 }  // namespace tetrafold

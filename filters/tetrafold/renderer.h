@@ -7,6 +7,7 @@
 
 #include "platform/cpu_features.h"
 #include "platform/kernel_choice.h"
+#include "platform/threads/band_pool.h"
 #include "filters/tetrafold/mappings.h"
 
 namespace tetrafold {
@@ -32,6 +33,10 @@ void RenderMapped(SourceView source, DestinationView destination, int width, int
 /// The same with the instruction set capped at `cap` (kPlain: the reference loops).
 void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
                   const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap) noexcept;
+/// The same in bands of rows on `pool`'s threads: the same bytes for any number of threads.
+void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
+                  const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap,
+                  platform::BandPool& pool) noexcept;
 
 /// The source with the four edge lines of `input` (picture coordinates) drawn over it in
 /// red, fading out within one pixel of each line; top byte 0.
@@ -40,6 +45,9 @@ void RenderSelection(SourceView source, DestinationView destination, int width, 
 /// The same with the instruction set capped at `cap`.
 void RenderSelection(SourceView source, DestinationView destination, int width, int height,
                      const Quadrilateral& input, platform::CpuLevel cap) noexcept;
+/// The same in bands of rows on `pool`'s threads.
+void RenderSelection(SourceView source, DestinationView destination, int width, int height,
+                     const Quadrilateral& input, platform::CpuLevel cap, platform::BandPool& pool) noexcept;
 
 /// The levels with row kernels of their own in this build that this machine runs, plain first.
 platform::CpuLevelList RenderKernelLevels() noexcept;
@@ -49,6 +57,9 @@ platform::CpuLevel RenderPathFor(platform::CpuLevel cap) noexcept;
 
 /// Copies width x height pixels unchanged, top byte included.
 void CopyFrame(SourceView source, DestinationView destination, int width, int height) noexcept;
+/// The same in bands of rows on `pool`'s threads.
+void CopyFrame(SourceView source, DestinationView destination, int width, int height,
+               platform::BandPool& pool) noexcept;
 
 struct TetrafoldSettings;
 
@@ -56,6 +67,10 @@ struct TetrafoldSettings;
 /// view. Maps that are missing or were built for another size are built first; when they
 /// cannot be allocated, or `interpolation` or `transform` is outside its list, the source
 /// is copied unchanged. Writes every destination pixel of the width x height frame.
+/// Maps and pixels are made in bands of rows on `pool`'s threads.
+void RenderFrame(TetrafoldSettings& settings, SourceView source, DestinationView destination, int width,
+                 int height, platform::BandPool& pool) noexcept;
+/// The same on the calling thread alone.
 void RenderFrame(TetrafoldSettings& settings, SourceView source, DestinationView destination, int width,
                  int height) noexcept;
 

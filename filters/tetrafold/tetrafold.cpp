@@ -9,6 +9,7 @@
 #include "filters/tetrafold/renderer.h"
 #include "filters/tetrafold/tetrafold_dialog.h"
 #include "filters/tetrafold/tetrafold_settings.h"
+#include "platform/threads/band_pool.h"
 
 namespace tetrafold {
 
@@ -63,7 +64,8 @@ int FILTER_CDECL Init(plugin_api::FilterContext* context, const plugin_api::Host
 
 int FILTER_CDECL Start(plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     TetrafoldSettings& s = SettingsOf(context);
-    BuildMaps(s, context->source->width, context->source->height);
+    platform::BandPool pool;  // per call: the instance record has no room for one
+    BuildMaps(s, context->source->width, context->source->height, pool);
     return 0;
 }
 
@@ -75,8 +77,9 @@ int FILTER_CDECL End(plugin_api::FilterContext* context, const plugin_api::HostF
 int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     const plugin_api::FrameBitmap& src = *context->source;
     const plugin_api::FrameBitmap& dst = *context->destination;
+    platform::BandPool pool;  // per call: the instance record has no room for one
     RenderFrame(SettingsOf(context), SourceView{src.data, src.pitch}, DestinationView{dst.data, dst.pitch}, src.width,
-                src.height);
+                src.height, pool);
     return 0;
 }
 

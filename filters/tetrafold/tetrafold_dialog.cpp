@@ -3,6 +3,7 @@
 #include <string>
 
 #include "platform/dialog/help_path.h"
+#include "platform/threads/band_pool.h"
 
 namespace tetrafold {
 
@@ -52,7 +53,12 @@ uint32_t (&CustomColours())[16] { return g_customColours; }
 
 TetrafoldDialog::TetrafoldDialog(TetrafoldSettings& settings, dialog::SystemServices& system, MapBuilder buildMaps)
     : settings_(settings), system_(system), buildMaps_(std::move(buildMaps)) {
-    if (!buildMaps_) buildMaps_ = [](TetrafoldSettings& s, int width, int height) { return BuildMaps(s, width, height); };
+    if (!buildMaps_) {
+        buildMaps_ = [](TetrafoldSettings& s, int width, int height) {
+            platform::BandPool pool;  // for this rebuild only: the dialog waits for the maps
+            return BuildMaps(s, width, height, pool);
+        };
+    }
 }
 
 void TetrafoldDialog::Rebuild() { buildMaps_(settings_, settings_.frameWidth, settings_.frameHeight); }

@@ -64,6 +64,8 @@ inline void ResetYCorners(TetrafoldSettings& s, int32_t height) {
 /// settings. Returns false, and leaves both maps null, when they cannot be allocated.
 /// A frame with width or height below 1 gets (empty) maps.
 bool BuildMaps(TetrafoldSettings& settings, int width, int height) noexcept;
+/// The same, the maps filled in bands of rows on `pool`'s threads.
+bool BuildMaps(TetrafoldSettings& settings, int width, int height, platform::BandPool& pool) noexcept;
 
 /// Releases both maps (if present) and sets the pointers to null.
 void ReleaseMaps(TetrafoldSettings& settings) noexcept;

@@ -1,6 +1,7 @@
 // Tetrafold at 1920x1080: the per-frame render over precomputed maps and the selection view,
 // each on every instruction set this machine runs (with a memcpy of the same frame as the
-// baseline of this run), and the one-off map construction.
+// baseline of this run), and the one-off map construction. Then the render and the maps in
+// bands of rows on one and two threads at 1920x1080 and 3840x2160, on the best path.
 #include <benchmark/benchmark.h>
 
 #include <cstring>
@@ -10,6 +11,7 @@
 
 #include "filters/tetrafold/mappings.h"
 #include "filters/tetrafold/renderer.h"
+#include "platform/threads/band_pool.h"
 
 namespace {
 
@@ -82,6 +84,61 @@ void BM_Selection(benchmark::State& state, platform::CpuLevel level) {
     state.SetItemsProcessed(state.iterations() * kPixels);
 }
 
+// A frame of either size with its maps, the corners scaled from the 1080p ones.
+struct BandFrames {
+    int width, height;
+    tetrafold::Quadrilateral input, output;
+    std::vector<uint32_t> source, destination;
+    std::vector<int32_t> mapX, mapY;
+    explicit BandFrames(int scale)
+        : width(kWidth * scale), height(kHeight * scale), input(Scaled(kInput, scale)), output(Scaled(kOutput, scale)),
+          source(size_t(width) * height), destination(source.size()), mapX(source.size()), mapY(source.size()) {
+        std::mt19937 random(2);
+        for (uint32_t& p : source) p = random();
+        tetrafold::ComputeMaps(input, output, tetrafold::kProjective, true, width, height, mapX.data(), mapY.data());
+    }
+    static tetrafold::Quadrilateral Scaled(tetrafold::Quadrilateral q, int scale) {
+        return {q.xA * scale, q.yA * scale, q.xB * scale, q.yB * scale, q.xC * scale, q.yC * scale, q.xD * scale, q.yD * scale};
+    }
+};
+
+BandFrames& BandFramesOf(int scale) {
+    static BandFrames hd(1), uhd(2);
+    return scale == 1 ? hd : uhd;
+}
+
+// Args: scale (1: 1920x1080, 2: 3840x2160), threads. The pool is made per frame, as the
+// plug-in's Run makes it, so its threads' start is in the time.
+void BM_RenderBands(benchmark::State& state) {
+    BandFrames& f = BandFramesOf(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    for (auto _ : state) {
+        platform::BandPool pool(threads);
+        tetrafold::RenderMapped({f.source.data(), f.width * 4}, {f.destination.data(), f.width * 4}, f.width, f.height,
+                                f.mapX.data(), f.mapY.data(), tetrafold::kBilinear, 0x336699,
+                                platform::ActiveCpuLevel(), pool);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(f.width) * f.height);
+    state.SetLabel(std::to_string(f.width) + "x" + std::to_string(f.height) + " bilinear, " + std::to_string(threads) +
+                   " thread(s)");
+}
+
+void BM_BuildMapsBands(benchmark::State& state) {
+    BandFrames& f = BandFramesOf(static_cast<int>(state.range(0)));
+    const int threads = static_cast<int>(state.range(1));
+    std::vector<int32_t> mapX(f.mapX.size()), mapY(f.mapY.size());
+    for (auto _ : state) {
+        platform::BandPool pool(threads);
+        tetrafold::ComputeMaps(f.input, f.output, tetrafold::kProjective, true, f.width, f.height, mapX.data(),
+                               mapY.data(), pool);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(state.iterations() * int64_t(f.width) * f.height);
+    state.SetLabel(std::to_string(f.width) + "x" + std::to_string(f.height) + " projective, " +
+                   std::to_string(threads) + " thread(s)");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -100,6 +157,9 @@ int main(int argc, char** argv) {
         benchmark::RegisterBenchmark(("BM_Selection/" + name).c_str(), BM_Selection, level)
             ->Unit(benchmark::kMillisecond);
     benchmark::RegisterBenchmark("BM_BuildMaps", BM_BuildMaps)->Arg(1)->Arg(2)->Arg(0)->Unit(benchmark::kMillisecond);
+    for (auto* bands : {benchmark::RegisterBenchmark("BM_RenderBands", BM_RenderBands),
+                        benchmark::RegisterBenchmark("BM_BuildMapsBands", BM_BuildMapsBands)})
+        bands->ArgsProduct({{1, 2}, {1, 2}})->ArgNames({"scale", "threads"})->Unit(benchmark::kMillisecond)->UseRealTime();
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
 }

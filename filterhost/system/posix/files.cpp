@@ -1,12 +1,14 @@
 #include "filterhost/system/files.h"
 
 #include <fcntl.h>
+#include <sys/ioctl.h>
 #include <sys/stat.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <vector>
 
@@ -67,6 +69,13 @@ size_t TransferRows(int fd, char* const* rows, size_t count, size_t rowBytes, bo
 
 void UseBinaryStdio() {}
 bool StderrIsTerminal() { return isatty(2) != 0; }
+int StderrColumns() {
+    winsize size{};
+    if (ioctl(2, TIOCGWINSZ, &size) == 0 && size.ws_col > 0) return size.ws_col;
+    const char* columns = std::getenv("COLUMNS");
+    const int fromEnvironment = columns ? std::atoi(columns) : 0;
+    return fromEnvironment > 0 ? fromEnvironment : 80;
+}
 bool StdinIsTerminal() { return isatty(0) != 0; }
 int ProcessId() { return static_cast<int>(getpid()); }
 bool IsReservedDeviceName(const std::string&) { return false; }

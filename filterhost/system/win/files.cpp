@@ -1,5 +1,6 @@
 #include "filterhost/system/files.h"
 
+#include <windows.h>
 #include <fcntl.h>
 #include <io.h>
 #include <process.h>
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cerrno>
+#include <cstdlib>
 #include <cstdio>
 #include <cstring>
 #include <vector>
@@ -62,6 +64,16 @@ void UseBinaryStdio() {
     _setmode(_fileno(stdout), _O_BINARY);
 }
 bool StderrIsTerminal() { return _isatty(_fileno(stderr)) != 0; }
+int StderrColumns() {
+    CONSOLE_SCREEN_BUFFER_INFO info;
+    if (GetConsoleScreenBufferInfo(GetStdHandle(STD_ERROR_HANDLE), &info)) {
+        const int columns = info.srWindow.Right - info.srWindow.Left + 1;
+        if (columns > 0) return columns;
+    }
+    const char* columns = std::getenv("COLUMNS");
+    const int fromEnvironment = columns ? std::atoi(columns) : 0;
+    return fromEnvironment > 0 ? fromEnvironment : 80;
+}
 bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
 int ProcessId() { return _getpid(); }
 bool IsReservedDeviceName(const std::string& path) {

@@ -107,6 +107,32 @@ TEST(SequenceName, RefusesANumberWiderThanFileNamesTake) {
     }
 }
 
+TEST(SequenceName, PictureSequencesGoToFfmpegWithItsPattern) {
+    struct Case {
+        const char* name;
+        filterhost::MediaKind kind;
+        const char* ffmpegPattern;  // "" where the name is no picture sequence
+    };
+    using filterhost::MediaKind;
+    const Case cases[] = {
+        {"out/f%04d.jpg", MediaKind::kPictureSequence, "out/f%04d.jpg"},
+        {"F%d.TIFF", MediaKind::kPictureSequence, "F%d.TIFF"},
+        {"f%02d 100%.webp", MediaKind::kPictureSequence, "f%02d 100%%.webp"},  // a later '%' is a plain one
+        {"f%04d.png", MediaKind::kPngSequence, ""},
+        {"f%04d.mp4", MediaKind::kVideo, ""},
+        {"still.jpg", MediaKind::kVideo, ""},  // one picture: read and written as a one-frame video
+        {"100%.bmp", MediaKind::kVideo, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(filterhost::KindOf(c.name), c.kind) << c.name;
+        if (c.kind == MediaKind::kPictureSequence) {
+            EXPECT_EQ(filterhost::FfmpegSequencePattern(c.name), c.ffmpegPattern);
+        }
+    }
+    // ffmpeg pads with zeros only, and a name it would write otherwise is refused.
+    EXPECT_THROW(filterhost::FfmpegSequencePattern("f%4d.jpg"), filterhost::UsageError);
+}
+
 TEST(DecodePng, NamesAPictureLargerThanTheLimitBeforeDecoding) {
     // Signature and the start of a header chunk declaring 70000 x 70000 pixels; nothing else.
     const std::vector<unsigned char> bytes = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n', 0, 0, 0, 13, 'I', 'H', 'D', 'R',
