@@ -119,10 +119,8 @@ const char* const kHelpText =
     "under any name (a link, another path): such a run is refused before anything is written.\n"
     "A sequence of pictures written over a longer one leaves the older frames after its last: a warning\n"
     "names them.\n"
-    "Video files and picture sequences other than PNG need the ffmpeg and ffprobe programs on PATH
-"
-    "(ffmpeg.exe and ffprobe.exe on Windows, beside filterhost.exe or on PATH).
-"
+    "Video files and picture sequences other than PNG need the ffmpeg and ffprobe programs on PATH\n"
+    "(ffmpeg.exe and ffprobe.exe on Windows, beside filterhost.exe or on PATH).\n"
     "\n"
     "Exit status: 0 success, 1 input/output or plug-in failure, 2 bad usage or bad Config line,\n"
     "130 interrupted (SIGINT), 143 terminated (SIGTERM), 129 terminated (SIGHUP).\n"
