@@ -74,7 +74,11 @@ int StderrColumns() {
     const int fromEnvironment = columns ? std::atoi(columns) : 0;
     return fromEnvironment > 0 ? fromEnvironment : 80;
 }
-bool StdinIsTerminal() { return _isatty(_fileno(stdin)) != 0; }
+// _isatty is true for any character device, NUL included: only a console answers GetConsoleMode.
+bool StdinIsTerminal() {
+    DWORD mode = 0;
+    return GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != 0;
+}
 int ProcessId() { return _getpid(); }
 bool IsReservedDeviceName(const std::string& path) {
     std::string name = path.substr(path.find_last_of("/\\:") + 1);
