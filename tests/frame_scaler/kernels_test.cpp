@@ -173,7 +173,13 @@ TEST(PortableSineTest, WithinOneUnitOfTheLibrarySine) {
     }
     EXPECT_EQ(PortableSine(0.0), 0.0);
     EXPECT_EQ(PortableSine(-1.0), -PortableSine(1.0));
+#if !defined(_WIN32) || defined(_WIN64)
     EXPECT_LT(differ, 10000);  // the odd last bit (under 5 %), not a different function
+#else
+    // The 32-bit reference's last bit is the x87 unit's (or its emulator's, which rounds through
+    // double): only the one-unit bound above says something there.
+    (void)differ;
+#endif
 }
 
 // Checksum of tables built from sine, cosine-free stretched kernels and MulDiv: equal in the

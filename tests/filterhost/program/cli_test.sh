@@ -157,13 +157,13 @@ check "corrupt png message" grep -q '^filterhost: bad.png: not a readable PNG' e
 # A header declaring 60000 x 60000 pixels: named as too large, with its size.
 printf '\x89PNG\r\n\x1a\n\x00\x00\x00\x0dIHDR\x00\x00\xea\x60\x00\x00\xea\x60\x08\x02\x00\x00\x00\x00\x00\x00\x00' > huge.png
 check "oversized png" test "$(status -y huge.png out.bgra)" -eq 1
+check "oversized png message" grep -q '^filterhost: huge.png: the picture is 60000 x 60000 pixels, larger than filterhost reads' err.txt
 # A null device as stdin is no terminal (on Windows too, where NUL is a character device):
 # an existing output is refused at once, naming -y, and left as it was.
 cp rgb.png existing.png
 check "existing output, no terminal" test "$(status -p tonvista rgb.png existing.png </dev/null)" -eq 1
 check "existing output message names -y" grep -q -- '-y' err.txt
 check "existing output kept" cmp -s rgb.png existing.png
-check "oversized png message" grep -q '^filterhost: huge.png: the picture is 60000 x 60000 pixels, larger than filterhost reads' err.txt
 # 16 bits a channel, rounded to 8: 0x0081 -> 1, 0x7fff -> 127, 0xffff -> 255, 0x8080 -> 128, 0x0080 -> 0.
 if command -v ffmpeg >/dev/null; then
   printf '\x00\x81\x7f\xff\xff\xff\x80\x80\x00\x80\x00\x00' > deep.rgb48

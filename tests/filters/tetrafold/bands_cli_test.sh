@@ -11,7 +11,7 @@ frames 2 640 481 > in.bgra
 corners="40 600 0 639 470 430 10 30 20 630 60 580 480 440 0 25"
 for config in "0,0,1" "1,0,0" "0,1,1" "1,1,1" "1,2,1" "0,2,0" "3,1,1"; do
   for n in 1 2 3 7; do
-    FILTERS_THREADS=$n run -p zudevararirer -c "Config($config,0x3366cc,\"$corners\")" --size 640x481 \
+    FILTERS_THREADS=$n run -y -p zudevararirer -c "Config($config,0x3366cc,\"$corners\")" --size 640x481 \
       in.bgra "out$n.bgra" 2>/dev/null
     check "Config($config) on $n threads: status" test $? -eq 0
   done
