@@ -32,6 +32,14 @@ int WindowRadius(const SmoothingParameters& p) { return p.radius <= 1 ? 1 : p.ra
 
 bool IsThreeByThree(const SmoothingParameters& p) { return p.radius <= 1; }
 
+/// The 3x3 window leaves the first and last memory rows as they are: copies row y when it
+/// is one of them and says so.
+bool CopiedEdgeRow(const uint32_t* in, uint32_t* out, int width, int height, const SmoothingParameters& p, int y) {
+    if (!IsThreeByThree(p) || (y != 0 && y != height - 1)) return false;
+    std::memcpy(out, in, static_cast<size_t>(width) * 4);
+    return true;
+}
+
 /// The reference for memory rows [first, last): every pixel through SmoothPixel, the
 /// first and last row and column of the 3x3 window copied.
 void SmoothReferenceRows(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch,
@@ -40,10 +48,7 @@ void SmoothReferenceRows(const void* source, ptrdiff_t sourcePitch, void* destin
     for (int y = first; y < last; ++y) {
         const uint32_t* in = SourceRow(source, sourcePitch, y);
         uint32_t* out = DestinationRow(destination, destinationPitch, y);
-        if (threeByThree && (y == 0 || y == height - 1)) {
-            std::memcpy(out, in, static_cast<size_t>(width) * 4);
-            continue;
-        }
+        if (CopiedEdgeRow(in, out, width, height, p, y)) continue;
         for (int x = 0; x < width; ++x)
             out[x] = threeByThree && (x == 0 || x == width - 1)
                          ? in[x]
@@ -116,10 +121,7 @@ bool SmoothVectorRows(const RowKernels& kernels, const void* source, ptrdiff_t s
     for (int y = first; y < last; ++y) {
         const uint32_t* in = SourceRow(source, sourcePitch, y);
         uint32_t* out = DestinationRow(destination, destinationPitch, y);
-        if (threeByThree && (y == 0 || y == height - 1)) {
-            std::memcpy(out, in, static_cast<size_t>(width) * 4);
-            continue;
-        }
+        if (CopiedEdgeRow(in, out, width, height, p, y)) continue;
         const int low = y - r < 0 ? 0 : y - r;
         const int high = y + r > height - 1 ? height - 1 : y + r;
         for (; widened <= high; ++widened)

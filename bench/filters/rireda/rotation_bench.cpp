@@ -63,59 +63,54 @@ void RenderRotationMiddle(benchmark::State& state, platform::CpuLevel level) {
         benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6, benchmark::Counter::kIsRate);
 }
 
-// One whole frame: zoom 125 %, rotation 5 degrees, default filter mode.
-void RenderFrameZoomRotate(benchmark::State& state) {
-    std::vector<uint32_t> source(static_cast<size_t>(kWidth) * kHeight), out(source.size());
-    std::mt19937 random(9);
-    for (uint32_t& v : source) v = random();
+// One whole frame of random pixels, zoom 125 %, rotation 5 degrees, default filter mode.
+struct ZoomRotateFrame {
+    std::vector<uint32_t> source, out;
     plugin_api::FrameBitmap from{}, to{};
-    from.data = source.data();
-    from.depth = 32;
-    from.width = kWidth;
-    from.height = kHeight;
-    from.pitch = 4 * kWidth;
-    to = from;
-    to.data = out.data();
     rireda::MotionParameters p = rireda::DefaultParameters();
-    p.outputWidth = kWidth;
-    p.outputHeight = kHeight;
-    p.startZoom = p.endZoom = 125.0f;
-    p.startRotation = p.endRotation = 5.0f;
-    for (auto _ : state) {
-        rireda::RenderFrame(p, from, to, 50);
-        benchmark::DoNotOptimize(out.data());
-    }
-    state.counters["Mpixel/s"] =
-        benchmark::Counter(static_cast<double>(kWidth) * kHeight * state.iterations() / 1e6, benchmark::Counter::kIsRate);
-}
 
-// One whole frame (zoom 125 %, rotation 5 degrees) of range(0) × range(1) pixels in
-// bands on range(2) threads.
-void RenderFrameInBands(benchmark::State& state) {
-    const int32_t width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
-    std::vector<uint32_t> source(static_cast<size_t>(width) * height), out(source.size());
-    std::mt19937 random(9);
-    for (uint32_t& v : source) v = random();
-    plugin_api::FrameBitmap from{}, to{};
-    from.data = source.data();
-    from.depth = 32;
-    from.width = width;
-    from.height = height;
-    from.pitch = 4 * width;
-    to = from;
-    to.data = out.data();
-    rireda::MotionParameters p = rireda::DefaultParameters();
-    p.outputWidth = width;
-    p.outputHeight = height;
-    p.startZoom = p.endZoom = 125.0f;
-    p.startRotation = p.endRotation = 5.0f;
-    platform::BandPool pool(static_cast<int>(state.range(2)));
-    for (auto _ : state) {
-        rireda::RenderFrame(p, from, to, 50, pool);
-        benchmark::DoNotOptimize(out.data());
+    ZoomRotateFrame(int32_t width, int32_t height)
+        : source(static_cast<size_t>(width) * height), out(source.size()) {
+        std::mt19937 random(9);
+        for (uint32_t& v : source) v = random();
+        from.data = source.data();
+        from.depth = 32;
+        from.width = width;
+        from.height = height;
+        from.pitch = 4 * width;
+        to = from;
+        to.data = out.data();
+        p.outputWidth = width;
+        p.outputHeight = height;
+        p.startZoom = p.endZoom = 125.0f;
+        p.startRotation = p.endRotation = 5.0f;
     }
+};
+
+void SetFrameRate(benchmark::State& state, int32_t width, int32_t height) {
     state.counters["Mpixel/s"] =
         benchmark::Counter(static_cast<double>(width) * height * state.iterations() / 1e6, benchmark::Counter::kIsRate);
+}
+
+void RenderFrameZoomRotate(benchmark::State& state) {
+    ZoomRotateFrame f(kWidth, kHeight);
+    for (auto _ : state) {
+        rireda::RenderFrame(f.p, f.from, f.to, 50);
+        benchmark::DoNotOptimize(f.out.data());
+    }
+    SetFrameRate(state, kWidth, kHeight);
+}
+
+// The same frame of range(0) x range(1) pixels in bands on range(2) threads.
+void RenderFrameInBands(benchmark::State& state) {
+    const int32_t width = static_cast<int32_t>(state.range(0)), height = static_cast<int32_t>(state.range(1));
+    ZoomRotateFrame f(width, height);
+    platform::BandPool pool(static_cast<int>(state.range(2)));
+    for (auto _ : state) {
+        rireda::RenderFrame(f.p, f.from, f.to, 50, pool);
+        benchmark::DoNotOptimize(f.out.data());
+    }
+    SetFrameRate(state, width, height);
 }
 
 void CopyFrame(benchmark::State& state) {
