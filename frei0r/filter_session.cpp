@@ -10,6 +10,7 @@
 
 #include "frei0r/frame_placement.h"
 #include "frei0r/linked_filter.h"
+#include "platform/threads/instance_pools.h"
 
 namespace frei0r_module {
 
@@ -27,6 +28,9 @@ FilterSession::FilterSession(const Module& module, int width, int height)
 
 FilterSession::~FilterSession() {
     if (started_) instance_.End();
+    // A filter without an End (Calmora) keeps its threads until they idle: end them with
+    // the frei0r instance, which is all the lifetime a frei0r host gives.
+    platform::EndInstancePool(instance_.data());
 }
 
 void FilterSession::SetParameter(int index, const void* value) {

@@ -20,8 +20,9 @@ inline int RegisterModuleFilter(FilterModule* module, const HostFunctions* funct
 
 }  // namespace plugin_api
 
-/// Defines the module's two exports around one static descriptor.
-#define FILTER_MODULE_ENTRY(descriptor, descriptorSize, version)                                          \
+/// Defines the module's two exports around one static descriptor; the exit export calls
+/// `onExit()` first (the module's last chance to end threads before the host unloads it).
+#define FILTER_MODULE_ENTRY(descriptor, descriptorSize, version, onExit)                                        \
     static ::plugin_api::FilterDescriptor* g_registrationHandle = nullptr;                                      \
     FILTER_EXPORT int FILTER_CDECL VirtualdubFilterModuleInit2(                                          \
         ::plugin_api::FilterModule* module, const ::plugin_api::HostFunctions* functions, int* versionOut,            \
@@ -31,5 +32,6 @@ inline int RegisterModuleFilter(FilterModule* module, const HostFunctions* funct
     }                                                                                                     \
     FILTER_EXPORT void FILTER_CDECL VirtualdubFilterModuleDeinit(::plugin_api::FilterModule*,                  \
                                                                  const ::plugin_api::HostFunctions* functions) { \
+        onExit();                                                                                         \
         functions->UnregisterFilter(g_registrationHandle);                                                \
     }

@@ -8,6 +8,7 @@
 #include "filters/calmora/smoothing.h"
 #include "plugin_api/filter_interface.h"
 #include "plugin_api/filter_module.h"
+#include "platform/threads/instance_pools.h"
 
 namespace calmora {
 namespace {
@@ -36,10 +37,9 @@ int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api:
     // Each bitmap steps by its own pitch, so the host may hand over two differently padded bitmaps.
     const ptrdiff_t sourcePitch = 4 * static_cast<ptrdiff_t>(width) + source.modulo;
     const ptrdiff_t destinationPitch = 4 * static_cast<ptrdiff_t>(width) + destination.modulo;
-    // Threads for this frame only (FILTERS_THREADS): none outlives the call.
-    platform::BandPool pool;
+    // The instance's threads (FILTERS_THREADS): without Start or End they end when idle.
     Smooth(source.data, sourcePitch, destination.data, destinationPitch, width, height,
-           WorkingParameters(SettingsOf(context)), pool);
+           WorkingParameters(SettingsOf(context)), platform::InstancePool(context->instanceData));
     return 0;
 }
 
@@ -119,4 +119,4 @@ plugin_api::FilterDescriptor kDescriptor = {
 }  // namespace
 }  // namespace calmora
 
-FILTER_MODULE_ENTRY(calmora::kDescriptor, plugin_api::kDescriptorSizeV8, plugin_api::kInterfaceVersion8)
+FILTER_MODULE_ENTRY(calmora::kDescriptor, plugin_api::kDescriptorSizeV8, plugin_api::kInterfaceVersion8, platform::EndAllInstancePools)

@@ -1,5 +1,6 @@
 // The Rireda filter: module entry, descriptor, callbacks, script function and save line.
 #include "plugin_api/filter_module.h"
+#include "platform/threads/instance_pools.h"
 #include "filters/rireda/pipeline.h"
 #include "filters/rireda/rireda_dialog.h"
 #include "filters/rireda/settings.h"
@@ -19,13 +20,16 @@ int FILTER_CDECL Init(plugin_api::FilterContext* context, const plugin_api::Host
     return 0;
 }
 
-int FILTER_CDECL StartOrEnd(plugin_api::FilterContext*, const plugin_api::HostFunctions*) noexcept { return 0; }
+// A run's start or end: the instance's threads end (the next frame starts them again).
+int FILTER_CDECL StartOrEnd(plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
+    platform::EndInstancePool(context->instanceData);
+    return 0;
+}
 
 int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     try {
-        platform::BandPool pool;  // for this frame: no thread outlives the call
         RenderFrame(SettingsOf(context).current, *context->source, *context->destination,
-                    context->frameState->currentSourceFrame, pool);
+                    context->frameState->currentSourceFrame, platform::InstancePool(context->instanceData));
     } catch (...) {
         // Nothing in the pipeline throws; no exception may reach the host.
     }
@@ -89,4 +93,4 @@ plugin_api::FilterDescriptor g_descriptor{
 }  // namespace
 }  // namespace rireda
 
-FILTER_MODULE_ENTRY(rireda::g_descriptor, plugin_api::kDescriptorSizeV8, plugin_api::kInterfaceVersion8)
+FILTER_MODULE_ENTRY(rireda::g_descriptor, plugin_api::kDescriptorSizeV8, plugin_api::kInterfaceVersion8, platform::EndAllInstancePools)

@@ -9,7 +9,7 @@
 #include "filters/tetrafold/renderer.h"
 #include "filters/tetrafold/tetrafold_dialog.h"
 #include "filters/tetrafold/tetrafold_settings.h"
-#include "platform/threads/band_pool.h"
+#include "platform/threads/instance_pools.h"
 
 namespace tetrafold {
 
@@ -64,22 +64,21 @@ int FILTER_CDECL Init(plugin_api::FilterContext* context, const plugin_api::Host
 
 int FILTER_CDECL Start(plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     TetrafoldSettings& s = SettingsOf(context);
-    platform::BandPool pool;  // per call: the instance record has no room for one
-    BuildMaps(s, context->source->width, context->source->height, pool);
+    BuildMaps(s, context->source->width, context->source->height, platform::InstancePool(context->instanceData));
     return 0;
 }
 
 int FILTER_CDECL End(plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     ReleaseMaps(SettingsOf(context));
+    platform::EndInstancePool(context->instanceData);
     return 0;
 }
 
 int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     const plugin_api::FrameBitmap& src = *context->source;
     const plugin_api::FrameBitmap& dst = *context->destination;
-    platform::BandPool pool;  // per call: the instance record has no room for one
     RenderFrame(SettingsOf(context), SourceView{src.data, src.pitch}, DestinationView{dst.data, dst.pitch}, src.width,
-                src.height, pool);
+                src.height, platform::InstancePool(context->instanceData));
     return 0;
 }
 
@@ -149,4 +148,4 @@ plugin_api::FilterDescriptor g_descriptor = {
 }  // namespace
 }  // namespace tetrafold
 
-FILTER_MODULE_ENTRY(tetrafold::g_descriptor, plugin_api::kDescriptorSizeV7, plugin_api::kInterfaceVersion7)
+FILTER_MODULE_ENTRY(tetrafold::g_descriptor, plugin_api::kDescriptorSizeV7, plugin_api::kInterfaceVersion7, platform::EndAllInstancePools)

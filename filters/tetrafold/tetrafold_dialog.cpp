@@ -3,7 +3,7 @@
 #include <string>
 
 #include "platform/dialog/help_path.h"
-#include "platform/threads/band_pool.h"
+#include "platform/threads/instance_pools.h"
 
 namespace tetrafold {
 
@@ -55,8 +55,8 @@ TetrafoldDialog::TetrafoldDialog(TetrafoldSettings& settings, dialog::SystemServ
     : settings_(settings), system_(system), buildMaps_(std::move(buildMaps)) {
     if (!buildMaps_) {
         buildMaps_ = [](TetrafoldSettings& s, int width, int height) {
-            platform::BandPool pool;  // for this rebuild only: the dialog waits for the maps
-            return BuildMaps(s, width, height, pool);
+            // The settings are the instance data: the pool its frames run on.
+            return BuildMaps(s, width, height, platform::InstancePool(&s));
         };
     }
 }

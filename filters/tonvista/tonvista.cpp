@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "plugin_api/filter_module.h"
+#include "platform/threads/instance_pools.h"
 #include "filters/tonvista/levels.h"
 #include "filters/tonvista/settings.h"
 #include "filters/tonvista/tonvista_dialog.h"
@@ -23,17 +24,20 @@ int FILTER_CDECL Init(plugin_api::FilterContext* context, const plugin_api::Host
     return 0;
 }
 
-int FILTER_CDECL StartOrEnd(plugin_api::FilterContext*, const plugin_api::HostFunctions*) noexcept { return 0; }
+// A run's start or end: the instance's threads end (the next frame starts them again).
+int FILTER_CDECL StartOrEnd(plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
+    platform::EndInstancePool(context->instanceData);
+    return 0;
+}
 
 int FILTER_CDECL Run(const plugin_api::FilterContext* context, const plugin_api::HostFunctions*) noexcept {
     const TonvistaSettings& s = SettingsOf(context);
     const plugin_api::FrameBitmap& source = *context->source;
     const plugin_api::FrameBitmap& destination = *context->destination;
     const LevelSettings settings{s.bright, s.dark, s.maxGain, s.white, s.black, s.red, s.green, s.blue};
-    // Threads for this frame only (FILTERS_THREADS): none outlives the call.
-    platform::BandPool pool;
     CorrectLevels({reinterpret_cast<const uint8_t*>(source.data), source.width, source.height, source.pitch},
-                  reinterpret_cast<uint8_t*>(destination.data), destination.pitch, settings, nullptr, pool);
+                  reinterpret_cast<uint8_t*>(destination.data), destination.pitch, settings, nullptr,
+                  platform::InstancePool(context->instanceData));
     return 0;
 }
 
@@ -88,4 +92,4 @@ plugin_api::FilterDescriptor g_descriptor{
 }  // namespace
 }  // namespace tonvista
 
-FILTER_MODULE_ENTRY(tonvista::g_descriptor, plugin_api::kDescriptorSizeV7, plugin_api::kInterfaceVersion7)
+FILTER_MODULE_ENTRY(tonvista::g_descriptor, plugin_api::kDescriptorSizeV7, plugin_api::kInterfaceVersion7, platform::EndAllInstancePools)

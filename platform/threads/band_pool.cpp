@@ -47,8 +47,8 @@ int FilterThreadLimit() noexcept {
     return limit;
 }
 
-BandPool::BandPool(int threads, long long minBandWork) noexcept
-    : threads_(std::clamp(threads, 1, kMaxThreads)), minBandWork_(std::max(minBandWork, 1LL)) {}
+BandPool::BandPool(int threads, long long minBandWork, std::chrono::milliseconds idle) noexcept
+    : threads_(std::clamp(threads, 1, kMaxThreads)), minBandWork_(std::max(minBandWork, 1LL)), idle_(idle) {}
 
 BandPool::~BandPool() { Stop(); }
 
@@ -66,7 +66,14 @@ void BandPool::Stop() noexcept {
     wake_.notify_all();
     for (std::thread& worker : workers_) worker.join();
     workers_.clear();
+    std::lock_guard<std::mutex> lock(mutex_);
     stopping_ = false;
+    live_ = 0;
+}
+
+int BandPool::LiveThreads() noexcept {
+    std::lock_guard<std::mutex> lock(mutex_);
+    return live_;
 }
 
 void BandPool::StartWorkers(int wanted) noexcept {
@@ -76,6 +83,7 @@ void BandPool::StartWorkers(int wanted) noexcept {
             const int worker = static_cast<int>(workers_.size()) + 1;
             const unsigned seen = generation_;
             workers_.emplace_back([this, worker, seen] { Work(worker, seen); });
+            ++live_;
         } catch (const std::exception&) {
             return;  // no thread (or no memory for one): the bands run on fewer threads
         }
@@ -89,7 +97,12 @@ void BandPool::RunShare(int first, int step) noexcept {
 void BandPool::Work(int worker, unsigned seen) noexcept {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        wake_.wait(lock, [&] { return stopping_ || generation_ != seen; });
+        // A frame is posted under the lock together with the count of live workers, so a
+        // worker either takes it or had already ended and was not counted.
+        if (!wake_.wait_for(lock, idle_, [&] { return stopping_ || generation_ != seen; })) {
+            --live_;  // idle: end; the next Run joins this thread and starts the pool again
+            return;
+        }
         if (stopping_) return;
         seen = generation_;
         const int stride = stride_;
@@ -101,14 +114,20 @@ void BandPool::Work(int worker, unsigned seen) noexcept {
 }
 
 void BandPool::RunBands(int rows, int count, BandFunction function, void* context) noexcept {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (count > 1 && live_ < static_cast<int>(workers_.size())) {
+        lock.unlock();
+        Stop();  // some threads ended while idle: join them all and start afresh
+        lock.lock();
+    }
     if (count > 1) StartWorkers(count - 1);
     const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
     if (helpers == 0) {
+        lock.unlock();
         for (int band = 0; band < count; ++band) function(context, NthBand(rows, count, band));
         return;
     }
     {
-        std::lock_guard<std::mutex> lock(mutex_);
         rows_ = rows;
         count_ = count;
         stride_ = helpers + 1;  // each thread takes every stride-th band from its own number
@@ -117,9 +136,10 @@ void BandPool::RunBands(int rows, int count, BandFunction function, void* contex
         busy_ = static_cast<int>(workers_.size());
         ++generation_;
     }
+    lock.unlock();
     wake_.notify_all();
     RunShare(0, helpers + 1);
-    std::unique_lock<std::mutex> lock(mutex_);
+    lock.lock();
     done_.wait(lock, [&] { return busy_ == 0; });
 }
 

@@ -7,6 +7,7 @@
 // writes the same bytes whatever the split, so the output never depends on the threads.
 #pragma once
 
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -34,14 +35,19 @@ int FilterThreadLimit() noexcept;
 int UsableProcessors() noexcept;
 
 inline constexpr int kMaxThreads = 64;
-/// More threads than this stop paying for one frame (memory bandwidth; measured on
-/// 1080p and 2160p frames).
+/// "auto" takes no more: at two threads the memory-bound filters (Tonvista, Tetrafold's
+/// render at 2160p) already gain less than 1.8x, so more than eight would mostly wait for
+/// memory while taking cores from the rest of the host.
 inline constexpr int kAutoThreads = 8;
 
-/// The least work (pixels, or pixel-sized steps) worth a thread of its own: starting and
-/// joining a thread for one call costs about 50 µs, what the faster filters take for this
-/// many pixels.
+/// The least work (pixels, or pixel-sized steps) worth a thread of its own: handing a band
+/// to a waiting thread and waiting for it costs some 10 to 50 µs, what the faster filters
+/// take for this many pixels.
 inline constexpr long long kMinBandWork = 64 * 1024;
+
+/// A pool's threads end after this long without a frame (the next frame starts them
+/// again): a host that drops an instance without ending it leaves no thread behind for long.
+inline constexpr std::chrono::milliseconds kIdleTime{2000};
 
 /// Parses a FILTERS_THREADS value (nullptr: unset) against `processors`.
 int ParseThreadLimit(const char* text, int processors) noexcept;
@@ -51,15 +57,18 @@ public:
     /// At most `threads` bands at once, the caller's thread included, each band at least
     /// `minBandWork` units of work (a frame smaller than two such bands stays on the
     /// caller's thread). No thread starts here: the first Run that cuts a frame into several
-    /// bands starts them, and they end with the pool. A filter makes its pool for one call
-    /// (Run, Start), so no thread outlives the call that started it and a module can always
-    /// be unloaded between calls.
-    explicit BandPool(int threads = FilterThreadLimit(), long long minBandWork = kMinBandWork) noexcept;
+    /// bands starts them; they wait for the next frame and end with Stop, with the pool, or
+    /// after `idle` without a frame.
+    explicit BandPool(int threads = FilterThreadLimit(), long long minBandWork = kMinBandWork,
+                      std::chrono::milliseconds idle = kIdleTime) noexcept;
     ~BandPool();
     BandPool(const BandPool&) = delete;
     BandPool& operator=(const BandPool&) = delete;
 
     int threads() const noexcept { return threads_; }
+
+    /// The pool's threads that are waiting for a frame or running one (not the caller's).
+    int LiveThreads() noexcept;
 
     /// How many bands Run cuts `rows` rows of `rowWork` units each into (1 to threads()).
     int BandCount(int rows, long long rowWork) const noexcept;
@@ -73,7 +82,7 @@ public:
                  [](void* context, const Band& band) { (*static_cast<Body*>(context))(band); }, &body);
     }
 
-    /// Ends the threads (the next Run starts them again). The filter's end calls it.
+    /// Ends the threads and waits for them (the next Run starts them again).
     void Stop() noexcept;
 
 private:
@@ -85,6 +94,7 @@ private:
 
     int threads_;
     long long minBandWork_;
+    std::chrono::milliseconds idle_;
     std::vector<std::thread> workers_;
     std::mutex mutex_;
     std::condition_variable wake_;
@@ -93,6 +103,7 @@ private:
     unsigned generation_ = 0;
     bool stopping_ = false;
     int busy_ = 0;
+    int live_ = 0;  // workers not yet ended by idleness or Stop
     int rows_ = 0;
     int count_ = 0;
     int stride_ = 1;

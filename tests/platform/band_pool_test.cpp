@@ -3,9 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <thread>
 #include <vector>
 
 #include "platform/threads/band_pool.h"
+#include "platform/threads/instance_pools.h"
 
 namespace platform {
 namespace {
@@ -66,6 +69,49 @@ TEST(BandPool, ConcurrentRunsCoverEveryRowOnce) {
             if (frame == 100) pool.Stop();  // the next Run starts the threads again
         }
     }
+}
+
+void ExpectEveryRowOnce(BandPool& pool, int rows) {
+    std::vector<std::atomic<int>> seen(rows);
+    pool.Run(rows, 1, [&](const Band& band) {
+        for (int y = band.begin; y < band.end; ++y) seen[y].fetch_add(1);
+    });
+    for (int y = 0; y < rows; ++y) ASSERT_EQ(seen[y].load(), 1) << "row " << y;
+}
+
+// Idle threads end by themselves and the next frame starts them again, also when frames
+// come about as far apart as the idle time, so that some threads end and others take a frame.
+TEST(BandPool, ConcurrentRunsSurviveThreadsEndingWhenIdle) {
+    using std::chrono::milliseconds;
+    BandPool pool(3, 1, milliseconds(20));
+    ExpectEveryRowOnce(pool, 9);
+    EXPECT_EQ(pool.LiveThreads(), 2);
+    for (int wait = 0; wait < 100 && pool.LiveThreads() > 0; ++wait) std::this_thread::sleep_for(milliseconds(10));
+    EXPECT_EQ(pool.LiveThreads(), 0);
+    for (int frame = 0; frame < 40; ++frame) {
+        std::this_thread::sleep_for(milliseconds(15 + frame % 10));
+        ExpectEveryRowOnce(pool, 9);
+    }
+}
+
+TEST(InstancePools, ConcurrentInstancesKeepTheirOwnPoolUntilEnded) {
+    int first = 0, second = 0;
+    BandPool& a = InstancePool(&first);
+    EXPECT_EQ(&InstancePool(&first), &a);
+    EXPECT_NE(&InstancePool(&second), &a);
+    EXPECT_EQ(InstancePoolCount(), 2);
+    // Two instances run side by side on two host threads, each on its own pool.
+    std::thread other([&] {
+        for (int frame = 0; frame < 50; ++frame) ExpectEveryRowOnce(InstancePool(&second), 100);
+    });
+    for (int frame = 0; frame < 50; ++frame) ExpectEveryRowOnce(InstancePool(&first), 100);
+    other.join();
+    EndInstancePool(&first);
+    EndInstancePool(&first);  // ending twice (End after End) is harmless
+    EXPECT_EQ(InstancePoolCount(), 1);
+    ExpectEveryRowOnce(InstancePool(&first), 10);  // a new run makes a new pool
+    EndAllInstancePools();
+    EXPECT_EQ(InstancePoolCount(), 0);
 }
 
 }  // namespace

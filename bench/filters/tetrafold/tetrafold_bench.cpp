@@ -107,13 +107,13 @@ BandFrames& BandFramesOf(int scale) {
     return scale == 1 ? hd : uhd;
 }
 
-// Args: scale (1: 1920x1080, 2: 3840x2160), threads. The pool is made per frame, as the
-// plug-in's Run makes it, so its threads' start is in the time.
+// Args: scale (1: 1920x1080, 2: 3840x2160), threads. One pool for all frames, as an
+// instance keeps it from its first frame to its End.
 void BM_RenderBands(benchmark::State& state) {
     BandFrames& f = BandFramesOf(static_cast<int>(state.range(0)));
     const int threads = static_cast<int>(state.range(1));
+    platform::BandPool pool(threads);
     for (auto _ : state) {
-        platform::BandPool pool(threads);
         tetrafold::RenderMapped({f.source.data(), f.width * 4}, {f.destination.data(), f.width * 4}, f.width, f.height,
                                 f.mapX.data(), f.mapY.data(), tetrafold::kBilinear, 0x336699,
                                 platform::ActiveCpuLevel(), pool);
@@ -128,8 +128,8 @@ void BM_BuildMapsBands(benchmark::State& state) {
     BandFrames& f = BandFramesOf(static_cast<int>(state.range(0)));
     const int threads = static_cast<int>(state.range(1));
     std::vector<int32_t> mapX(f.mapX.size()), mapY(f.mapY.size());
+    platform::BandPool pool(threads);
     for (auto _ : state) {
-        platform::BandPool pool(threads);
         tetrafold::ComputeMaps(f.input, f.output, tetrafold::kProjective, true, f.width, f.height, mapX.data(),
                                mapY.data(), pool);
         benchmark::ClobberMemory();

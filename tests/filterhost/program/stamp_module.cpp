@@ -83,4 +83,4 @@ plugin_api::FilterDescriptor g_descriptor{
 
 }  // namespace
 
-FILTER_MODULE_ENTRY(g_descriptor, plugin_api::kDescriptorSizeV7, plugin_api::kInterfaceVersion7)
+FILTER_MODULE_ENTRY(g_descriptor, plugin_api::kDescriptorSizeV7, plugin_api::kInterfaceVersion7, [] {})

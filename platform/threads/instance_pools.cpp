@@ -1,0 +1,73 @@
+#include "platform/threads/instance_pools.h"
+
+#include <map>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <utility>
+#include <vector>
+
+namespace platform {
+namespace {
+
+struct PoolTable {
+    std::mutex mutex;
+    std::map<const void*, std::unique_ptr<BandPool>> pools;
+};
+
+PoolTable& Table() noexcept {
+    // Never destroyed: a destructor would run while the library unloads (on Windows inside
+    // its entry point, where joining a thread deadlocks).
+    static PoolTable* const table = new PoolTable;
+    return *table;
+}
+
+BandPool& CallerOnly() noexcept {
+    static BandPool pool(1);  // one thread: it never starts one, so any number of callers may share it
+    return pool;
+}
+
+}  // namespace
+
+BandPool& InstancePool(const void* instance) noexcept {
+    PoolTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    try {
+        std::unique_ptr<BandPool>& pool = table.pools[instance];
+        if (!pool) pool = std::make_unique<BandPool>();
+        return *pool;
+    } catch (const std::bad_alloc&) {
+        table.pools.erase(instance);
+        return CallerOnly();
+    }
+}
+
+void EndInstancePool(const void* instance) noexcept {
+    PoolTable& table = Table();
+    std::unique_ptr<BandPool> ended;
+    {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        const auto found = table.pools.find(instance);
+        if (found == table.pools.end()) return;
+        ended = std::move(found->second);
+        table.pools.erase(found);
+    }
+    // Joined outside the lock: other instances go on finding their pools meanwhile.
+}
+
+void EndAllInstancePools() noexcept {
+    PoolTable& table = Table();
+    std::map<const void*, std::unique_ptr<BandPool>> ended;
+    {
+        std::lock_guard<std::mutex> lock(table.mutex);
+        ended.swap(table.pools);
+    }
+}
+
+int InstancePoolCount() noexcept {
+    PoolTable& table = Table();
+    std::lock_guard<std::mutex> lock(table.mutex);
+    return static_cast<int>(table.pools.size());
+}
+
+}  // namespace platform
