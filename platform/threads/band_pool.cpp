@@ -80,9 +80,8 @@ void BandPool::StartWorkers(int wanted) noexcept {
     while (static_cast<int>(workers_.size()) < wanted) {
         try {
             // A new worker waits for the next job, not for one that ran before it started.
-            const int worker = static_cast<int>(workers_.size()) + 1;
-            const unsigned seen = generation_;
-            workers_.emplace_back([this, worker, seen] { Work(worker, seen); });
+            const uint32_t seen = job_.generation;
+            workers_.emplace_back([this, seen] { Work(seen); });
             ++live_;
         } catch (const std::exception&) {
             return;  // no thread (or no memory for one): the bands run on fewer threads
@@ -90,26 +89,33 @@ void BandPool::StartWorkers(int wanted) noexcept {
     }
 }
 
-void BandPool::RunShare(int first, int step) noexcept {
-    for (int band = first; band < count_; band += step) function_(context_, NthBand(rows_, count_, band));
+void BandPool::RunClaimedBands(const Job& job) noexcept {
+    for (;;) {
+        uint64_t claims = claims_.load(std::memory_order_acquire);
+        do {
+            if (static_cast<uint32_t>(claims >> 32) != job.generation ||
+                static_cast<int>(claims & 0xFFFFFFFFu) >= job.count)
+                return;
+        } while (!claims_.compare_exchange_weak(claims, claims + 1, std::memory_order_acq_rel));
+        job.function(job.context, NthBand(job.rows, job.count, static_cast<int>(claims & 0xFFFFFFFFu)));
+        std::lock_guard<std::mutex> lock(mutex_);
+        if (--unfinished_ == 0) done_.notify_one();
+    }
 }
 
-void BandPool::Work(int worker, unsigned seen) noexcept {
+void BandPool::Work(uint32_t seen) noexcept {
     std::unique_lock<std::mutex> lock(mutex_);
     for (;;) {
-        // A frame is posted under the lock together with the count of live workers, so a
-        // worker either takes it or had already ended and was not counted.
-        if (!wake_.wait_for(lock, idle_, [&] { return stopping_ || generation_ != seen; })) {
+        if (!wake_.wait_for(lock, idle_, [&] { return stopping_ || job_.generation != seen; })) {
             --live_;  // idle: end; the next Run joins this thread and starts the pool again
             return;
         }
         if (stopping_) return;
-        seen = generation_;
-        const int stride = stride_;
+        const Job job = job_;
+        seen = job.generation;
         lock.unlock();
-        if (worker < stride) RunShare(worker, stride);
+        RunClaimedBands(job);
         lock.lock();
-        if (--busy_ == 0) done_.notify_one();
     }
 }
 
@@ -121,26 +127,20 @@ void BandPool::RunBands(int rows, int count, BandFunction function, void* contex
         lock.lock();
     }
     if (count > 1) StartWorkers(count - 1);
-    const int helpers = std::min(count - 1, static_cast<int>(workers_.size()));
-    if (helpers == 0) {
+    if (count == 1 || workers_.empty()) {
         lock.unlock();
         for (int band = 0; band < count; ++band) function(context, NthBand(rows, count, band));
         return;
     }
-    {
-        rows_ = rows;
-        count_ = count;
-        stride_ = helpers + 1;  // each thread takes every stride-th band from its own number
-        function_ = function;
-        context_ = context;
-        busy_ = static_cast<int>(workers_.size());
-        ++generation_;
-    }
+    job_ = Job{rows, count, function, context, job_.generation + 1};
+    claims_.store(static_cast<uint64_t>(job_.generation) << 32, std::memory_order_release);
+    unfinished_ = count;
+    const Job job = job_;
     lock.unlock();
     wake_.notify_all();
-    RunShare(0, helpers + 1);
+    RunClaimedBands(job);
     lock.lock();
-    done_.wait(lock, [&] { return busy_ == 0; });
+    done_.wait(lock, [&] { return unfinished_ == 0; });
 }
 
 }  // namespace platform

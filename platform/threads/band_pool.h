@@ -7,7 +7,9 @@
 // writes the same bytes whatever the split, so the output never depends on the threads.
 #pragma once
 
+#include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -73,9 +75,11 @@ public:
     /// How many bands Run cuts `rows` rows of `rowWork` units each into (1 to threads()).
     int BandCount(int rows, long long rowWork) const noexcept;
 
-    /// Calls body(band) once for each band of BandCount(rows, rowWork) bands, the first on
-    /// the calling thread, and returns when all have returned. `body` must not throw. When
-    /// a thread cannot be started its bands run on the threads there are.
+    /// Calls body(band) once for each band of BandCount(rows, rowWork) bands and returns when
+    /// all have returned. Each thread, the caller's first, claims the next band until none
+    /// is left, so a thread that wakes late leaves its bands to the others (the bands, and
+    /// so the bytes, do not depend on which thread runs them). `body` must not throw. When a
+    /// thread cannot be started its bands run on the threads there are.
     template <typename Body>
     void Run(int rows, long long rowWork, Body&& body) noexcept {
         RunBands(rows, BandCount(rows, rowWork),
@@ -87,10 +91,17 @@ public:
 
 private:
     using BandFunction = void (*)(void* context, const Band& band);
+    struct Job {
+        int rows = 0;
+        int count = 0;
+        BandFunction function = nullptr;
+        void* context = nullptr;
+        uint32_t generation = 0;
+    };
     void RunBands(int rows, int count, BandFunction function, void* context) noexcept;
     void StartWorkers(int wanted) noexcept;
-    void Work(int worker, unsigned seen) noexcept;
-    void RunShare(int first, int step) noexcept;
+    void Work(uint32_t seen) noexcept;
+    void RunClaimedBands(const Job& job) noexcept;
 
     int threads_;
     long long minBandWork_;
@@ -99,16 +110,14 @@ private:
     std::mutex mutex_;
     std::condition_variable wake_;
     std::condition_variable done_;
-    // The job of the current generation, read by the workers under mutex_.
-    unsigned generation_ = 0;
+    // Under mutex_: the current job, its bands not yet finished, and the workers' state.
+    Job job_;
+    int unfinished_ = 0;
     bool stopping_ = false;
-    int busy_ = 0;
     int live_ = 0;  // workers not yet ended by idleness or Stop
-    int rows_ = 0;
-    int count_ = 0;
-    int stride_ = 1;
-    BandFunction function_ = nullptr;
-    void* context_ = nullptr;
+    // The job's generation (high half) and its next unclaimed band (low half): a thread
+    // that wakes late for a finished job finds another generation and claims nothing.
+    std::atomic<uint64_t> claims_{0};
 };
 
 }  // namespace platform
