@@ -42,9 +42,9 @@ inline constexpr int kMaxThreads = 64;
 /// memory while taking cores from the rest of the host.
 inline constexpr int kAutoThreads = 8;
 
-/// The least work (pixels, or pixel-sized steps) worth a thread of its own: handing a band
-/// to a waiting thread and waiting for it costs some 10 to 50 µs, what the faster filters
-/// take for this many pixels.
+/// The least work (pixels, or pixel-sized steps) worth a thread of its own: waking a
+/// thread that waits for a frame costs the caller some 20 to 30 µs (measured on a 2-core
+/// virtual machine, frames 1 ms apart), about what the faster filters take for this many pixels.
 inline constexpr long long kMinBandWork = 64 * 1024;
 
 /// A pool's threads end after this long without a frame (the next frame starts them
