@@ -13,13 +13,17 @@ namespace {
 struct PoolTable {
     std::mutex mutex;
     std::map<const void*, std::unique_ptr<BandPool>> pools;
+    // Runs while the library unloads (on Windows inside its entry point, where joining a
+    // thread deadlocks). The exit export has ended every pool by then; a pool a host left
+    // running is let go, never joined.
+    ~PoolTable() {
+        for (auto& entry : pools) static_cast<void>(entry.second.release());
+    }
 };
 
 PoolTable& Table() noexcept {
-    // Never destroyed: a destructor would run while the library unloads (on Windows inside
-    // its entry point, where joining a thread deadlocks).
-    static PoolTable* const table = new PoolTable;
-    return *table;
+    static PoolTable table;
+    return table;
 }
 
 BandPool& CallerOnly() noexcept {

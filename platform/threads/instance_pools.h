@@ -3,8 +3,8 @@
 // A filter's instance data has the size and layout its saved settings and hosts know, so
 // its threads live here, found by the address of the instance data: made on the first
 // frame that wants them, ended by the filter's Start/End, by idleness (kIdleTime), and at
-// the latest by the module's exit export. Nothing here runs while the library loads or
-// unloads: the table is never destroyed, so no thread is joined in a library destructor.
+// the latest by the module's exit export. Nothing starts or joins a thread while the
+// library loads or unloads: the table's destructor lets go of any pool a host left running.
 #pragma once
 
 #include "platform/threads/band_pool.h"
