@@ -71,6 +71,8 @@ public:
 
     /// The pool's threads that are waiting for a frame or running one (not the caller's).
     int LiveThreads() noexcept;
+    /// Whether the pool has threads to join (live ones, or ones that ended when idle).
+    bool HasThreads() const noexcept { return !workers_.empty(); }
 
     /// How many bands Run cuts `rows` rows of `rowWork` units each into (1 to threads()).
     int BandCount(int rows, long long rowWork) const noexcept;

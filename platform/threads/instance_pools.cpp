@@ -13,11 +13,12 @@ namespace {
 struct PoolTable {
     std::mutex mutex;
     std::map<const void*, std::unique_ptr<BandPool>> pools;
-    // Runs while the library unloads (on Windows inside its entry point, where joining a
-    // thread deadlocks). The exit export has ended every pool by then; a pool a host left
-    // running is let go, never joined.
+    // Runs while the library unloads or the process ends (on Windows inside the library's
+    // entry point, where joining a thread deadlocks). The exit export has ended every pool
+    // by then; a pool without threads goes, one a host left with threads is let go, never joined.
     ~PoolTable() {
-        for (auto& entry : pools) static_cast<void>(entry.second.release());
+        for (auto& entry : pools)
+            if (entry.second->HasThreads()) static_cast<void>(entry.second.release());
     }
 };
 
