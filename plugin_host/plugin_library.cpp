@@ -34,14 +34,6 @@ plugin_api::FilterDescriptor* FILTER_CDECL RefuseFilter(plugin_api::FilterModule
 const plugin_api::HostFunctions kHostFunctions{&RegisterFilter, &UnregisterFilter, {}};
 const plugin_api::HostFunctions kRefusingHostFunctions{&RefuseFilter, &UnregisterFilter, {}};
 
-bool FileExists(const std::string& path) {
-    if (FILE* f = OpenNamedFile(path, "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
-}
-
 std::string Lower(std::string text) {
     for (char& c : text) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     return text;
@@ -104,7 +96,7 @@ PluginLibrary::RefusedInit PluginLibrary::InitWithRefusingHost(const std::string
 
 std::string FindPlugin(const std::string& nameOrPath, const std::string& folder) {
     const bool isPath = nameOrPath.find_first_of("/\\.") != std::string::npos;
-    if (isPath) return FileExists(nameOrPath) ? nameOrPath : "";
+    if (isPath) return NamedFileOpens(nameOrPath) ? nameOrPath : "";
     struct Name {
         const char* name;
         const char* deliverable;
@@ -115,7 +107,7 @@ std::string FindPlugin(const std::string& nameOrPath, const std::string& folder)
     for (const Name& n : kNames)
         if (n.name == Lower(nameOrPath)) file = n.deliverable;
     const std::string path = folder + "/" + file + kPluginSuffix;
-    return FileExists(path) ? path : "";
+    return NamedFileOpens(path) ? path : "";
 }
 
 }  // namespace plugin_host

@@ -34,14 +34,6 @@ bool HasNumberPattern(const std::string& path) {
     return FindNumberPattern(path, percent, end);
 }
 
-bool FileExists(const std::string& path) {
-    if (std::FILE* f = plugin_host::OpenNamedFile(path, "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
-}
-
 }  // namespace
 
 std::string LowerExtension(const std::string& path) {
@@ -85,18 +77,18 @@ std::string FfmpegSequencePattern(const std::string& pattern) {
 
 SequenceFiles FindSequenceFiles(const std::string& pattern, const std::string& kind) {
     SequenceFiles files;
-    while (files.first <= kLowestFirstNumber && !FileExists(SequenceName(pattern, files.first))) ++files.first;
+    while (files.first <= kLowestFirstNumber && !plugin_host::NamedFileOpens(SequenceName(pattern, files.first))) ++files.first;
     if (files.first > kLowestFirstNumber)
         throw FrameIoError(pattern + ": no such " + kind + " sequence (none of " + SequenceName(pattern, 0) + " to " +
                            SequenceName(pattern, kLowestFirstNumber) + " exists)");
-    while (FileExists(SequenceName(pattern, files.first + files.count))) ++files.count;
+    while (plugin_host::NamedFileOpens(SequenceName(pattern, files.first + files.count))) ++files.count;
     return files;
 }
 
 void WarnOfOlderSequenceFrames(const std::string& pattern, long long written) {
     const long long first = written;
     long long end = first;
-    while (FileExists(SequenceName(pattern, end))) ++end;
+    while (plugin_host::NamedFileOpens(SequenceName(pattern, end))) ++end;
     if (end == first) return;
     const std::string from = SequenceName(pattern, first), to = SequenceName(pattern, end - 1);
     std::fprintf(stderr,

@@ -14,14 +14,6 @@
 namespace filterhost {
 namespace {
 
-bool FileExists(const std::string& path) {
-    if (std::FILE* f = plugin_host::OpenNamedFile(path, "rb")) {
-        std::fclose(f);
-        return true;
-    }
-    return false;
-}
-
 class PngSource final : public FrameSource {
 public:
     PngSource(const std::string& path, const SourceOptions& options, bool sequence) : pattern_(path) {
@@ -48,7 +40,7 @@ public:
             return true;
         }
         const std::string name = SequenceName(pattern_, next_);
-        if (!FileExists(name)) return false;
+        if (!plugin_host::NamedFileOpens(name)) return false;
         plugin_host::Frame picture = ReadPng(name);
         if (picture.width() != width_ || picture.height() != height_)
             throw FrameIoError(name + ": " + std::to_string(picture.width()) + "x" + std::to_string(picture.height()) +

@@ -13,6 +13,13 @@ namespace plugin_host {
 /// fopen for a UTF-8 name: the one way the host opens a file by name as a stream.
 std::FILE* OpenNamedFile(const std::string& path, const char* mode);
 
+/// Whether the file of a UTF-8 name exists and can be read (opened and closed again).
+inline bool NamedFileOpens(const std::string& path) {
+    std::FILE* file = OpenNamedFile(path, "rb");
+    if (file != nullptr) std::fclose(file);
+    return file != nullptr;
+}
+
 /// The std::filesystem path of a UTF-8 name (a narrow std::string would be taken in the ANSI code
 /// page on Windows), and a path's name back as UTF-8.
 inline std::filesystem::path PathOf(const std::string& utf8) {
