@@ -190,8 +190,7 @@ void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdif
 
 void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,
             int height, const SmoothingParameters& p, platform::CpuLevel cap) noexcept {
-    platform::BandPool callerOnly(1);
-    Smooth(source, sourcePitch, destination, destinationPitch, width, height, p, cap, callerOnly);
+    Smooth(source, sourcePitch, destination, destinationPitch, width, height, p, cap, platform::CallerThreadPool());
 }
 
 void Smooth(const void* source, ptrdiff_t sourcePitch, void* destination, ptrdiff_t destinationPitch, int width,

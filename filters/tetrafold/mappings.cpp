@@ -294,8 +294,7 @@ void ComputeMaps(const Quadrilateral& input, const Quadrilateral& output, int32_
 
 void ComputeMaps(const Quadrilateral& input, const Quadrilateral& output, int32_t transform, bool forceCropping,
                  int width, int height, int32_t* mapX, int32_t* mapY) noexcept {
-    platform::BandPool callerOnly(1);
-    ComputeMaps(input, output, transform, forceCropping, width, height, mapX, mapY, callerOnly);
+    ComputeMaps(input, output, transform, forceCropping, width, height, mapX, mapY, platform::CallerThreadPool());
 }
 
 bool BuildMaps(TetrafoldSettings& settings, int width, int height, platform::BandPool& pool) noexcept {
@@ -317,8 +316,7 @@ bool BuildMaps(TetrafoldSettings& settings, int width, int height, platform::Ban
 }
 
 bool BuildMaps(TetrafoldSettings& settings, int width, int height) noexcept {
-    platform::BandPool callerOnly(1);
-    return BuildMaps(settings, width, height, callerOnly);
+    return BuildMaps(settings, width, height, platform::CallerThreadPool());
 }
 
 void ReleaseMaps(TetrafoldSettings& settings) noexcept {

@@ -89,8 +89,8 @@ void RenderMapped(SourceView source, DestinationView destination, int width, int
 
 void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
                   const int32_t* mapY, int32_t interpolation, uint32_t fillPixel, platform::CpuLevel cap) noexcept {
-    platform::BandPool callerOnly(1);
-    RenderMapped(source, destination, width, height, mapX, mapY, interpolation, fillPixel, cap, callerOnly);
+    RenderMapped(source, destination, width, height, mapX, mapY, interpolation, fillPixel, cap,
+                 platform::CallerThreadPool());
 }
 
 void RenderMapped(SourceView source, DestinationView destination, int width, int height, const int32_t* mapX,
@@ -126,8 +126,7 @@ void RenderSelection(SourceView source, DestinationView destination, int width, 
 
 void RenderSelection(SourceView source, DestinationView destination, int width, int height,
                      const Quadrilateral& input, platform::CpuLevel cap) noexcept {
-    platform::BandPool callerOnly(1);
-    RenderSelection(source, destination, width, height, input, cap, callerOnly);
+    RenderSelection(source, destination, width, height, input, cap, platform::CallerThreadPool());
 }
 
 void RenderSelection(SourceView source, DestinationView destination, int width, int height,
@@ -145,8 +144,7 @@ void CopyFrame(SourceView source, DestinationView destination, int width, int he
 }
 
 void CopyFrame(SourceView source, DestinationView destination, int width, int height) noexcept {
-    platform::BandPool callerOnly(1);
-    CopyFrame(source, destination, width, height, callerOnly);
+    CopyFrame(source, destination, width, height, platform::CallerThreadPool());
 }
 
 void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destination, int width, int height,
@@ -171,8 +169,7 @@ void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destin
 
 void RenderFrame(TetrafoldSettings& s, SourceView source, DestinationView destination, int width,
                  int height) noexcept {
-    platform::BandPool callerOnly(1);
-    RenderFrame(s, source, destination, width, height, callerOnly);
+    RenderFrame(s, source, destination, width, height, platform::CallerThreadPool());
 }
 
 }  // namespace tetrafold

@@ -238,8 +238,7 @@ void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t dest
 
 void CorrectLevels(const PixelRows& source, uint8_t* destination, ptrdiff_t destinationPitch,
                    const LevelSettings& settings, const LevelKernels* kernels) {
-    platform::BandPool callerOnly(1);
-    CorrectLevels(source, destination, destinationPitch, settings, kernels, callerOnly);
+    CorrectLevels(source, destination, destinationPitch, settings, kernels, platform::CallerThreadPool());
 }
 
 }  // namespace tonvista

@@ -71,6 +71,11 @@ void BandPool::Stop() noexcept {
     live_ = 0;
 }
 
+BandPool& CallerThreadPool() noexcept {
+    static BandPool pool(1);
+    return pool;
+}
+
 int BandPool::LiveThreads() noexcept {
     std::lock_guard<std::mutex> lock(mutex_);
     return live_;
@@ -120,14 +125,15 @@ void BandPool::Work(uint32_t seen) noexcept {
 }
 
 void BandPool::RunBands(int rows, int count, BandFunction function, void* context) noexcept {
+    if (count <= 1) return function(context, NthBand(rows, 1, 0));  // the pool's state is not touched
     std::unique_lock<std::mutex> lock(mutex_);
-    if (count > 1 && live_ < static_cast<int>(workers_.size())) {
+    if (live_ < static_cast<int>(workers_.size())) {
         lock.unlock();
         Stop();  // some threads ended while idle: join them all and start afresh
         lock.lock();
     }
-    if (count > 1) StartWorkers(count - 1);
-    if (count == 1 || workers_.empty()) {
+    StartWorkers(count - 1);
+    if (workers_.empty()) {
         lock.unlock();
         for (int band = 0; band < count; ++band) function(context, NthBand(rows, count, band));
         return;

@@ -122,4 +122,8 @@ private:
     std::atomic<uint64_t> claims_{0};
 };
 
+/// A pool that keeps every band on its caller's thread: it never starts a thread, so any
+/// number of threads may share it (the plain entry points that take no pool use it).
+BandPool& CallerThreadPool() noexcept;
+
 }  // namespace platform

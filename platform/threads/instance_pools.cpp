@@ -27,11 +27,6 @@ PoolTable& Table() noexcept {
     return table;
 }
 
-BandPool& CallerOnly() noexcept {
-    static BandPool pool(1);  // one thread: it never starts one, so any number of callers may share it
-    return pool;
-}
-
 }  // namespace
 
 BandPool& InstancePool(const void* instance) noexcept {
@@ -43,7 +38,7 @@ BandPool& InstancePool(const void* instance) noexcept {
         return *pool;
     } catch (const std::bad_alloc&) {
         table.pools.erase(instance);
-        return CallerOnly();
+        return CallerThreadPool();
     }
 }
 
